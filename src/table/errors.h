@@ -1,0 +1,70 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace notavo {
+
+// The root of every failure the system reports. The message is the exact text
+// a user sees (8-bit Windows-1252, like all text inside the engine).
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// A failure of a dataset operation.
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A value outside the range a setting allows.
+class ERangeError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The memory table's own failures.
+class EMemTableError : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+class EMemTableFatalError : public EMemTableError {
+ public:
+  using EMemTableError::EMemTableError;
+};
+class EMemTableInvalidRecord : public EMemTableFatalError {
+ public:
+  using EMemTableFatalError::EMemTableFatalError;
+};
+class EMemTableDupKey : public EMemTableError {
+ public:
+  using EMemTableError::EMemTableError;
+};
+class EMemTableFilterError : public EMemTableError {
+ public:
+  using EMemTableError::EMemTableError;
+};
+class EMemTableLocaleError : public EMemTableError {
+ public:
+  using EMemTableError::EMemTableError;
+};
+class EMemTableInvalidLocale : public EMemTableLocaleError {
+ public:
+  using EMemTableLocaleError::EMemTableLocaleError;
+};
+
+// "<dataset name>: <message>", the form of every error raised on behalf of a
+// named dataset. An unnamed dataset gives the message alone.
+std::string MessageForDataSet(std::string_view dataset_name, std::string_view message);
+
+// Raises EDatabaseError with the message, prefixed for the dataset when one is named.
+[[noreturn]] void DatabaseError(std::string_view message, std::string_view dataset_name = {});
+
+// Fills the %s and %d placeholders of a message in order, as the messages of
+// the system are written ("Field '%s' not found").
+std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+}  // namespace notavo
