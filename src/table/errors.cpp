@@ -1,5 +1,8 @@
 #include "table/errors.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace notavo {
 
 std::string MessageForDataSet(std::string_view dataset_name, std::string_view message) {
@@ -28,6 +31,23 @@ std::string FormatMessage(std::string_view pattern, std::initializer_list<std::s
     }
   }
   return text;
+}
+
+namespace {
+ApplicationErrorHandler& Handler() {
+  static ApplicationErrorHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetApplicationErrorHandler(ApplicationErrorHandler handler) { Handler() = std::move(handler); }
+
+void ReportApplicationError(const std::exception& error) {
+  if (Handler()) {
+    Handler()(error);
+  } else {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
 }
 
 }  // namespace notavo

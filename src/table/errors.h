@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ class Exception : public std::runtime_error {
 class EDatabaseError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// An operation stopped on purpose; reported to nobody.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
 };
 
 // A value outside the range a setting allows.
@@ -66,5 +73,11 @@ std::string MessageForDataSet(std::string_view dataset_name, std::string_view me
 // Fills the %s and %d placeholders of a message in order, as the messages of
 // the system are written ("Field '%s' not found").
 std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// Where errors go that no caller can receive (a failure while a blob stream is
+// released, say): the program's error box, or standard error by default.
+using ApplicationErrorHandler = std::function<void(const std::exception&)>;
+void SetApplicationErrorHandler(ApplicationErrorHandler handler);
+void ReportApplicationError(const std::exception& error);
 
 }  // namespace notavo

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "table/common.h"
+#include "table/dataset.h"
+#include "table/index.h"
+
+namespace notavo {
+
+// What a progress report is about.
+enum TzebProgressCode : uint8_t { mtpcLoad, mtpcSave, mtpcCopy, mtpcEmpty, mtpcSort, mtpcSearch };
+using TzebProgressFlags = uint8_t;
+inline constexpr TzebProgressFlags ProgressFlag(TzebProgressCode code) {
+  return static_cast<TzebProgressFlags>(1u << code);
+}
+
+// An in-memory table: every row lives in the table's storage; the cursor
+// walks the current index; closing drops every row. It plugs into the
+// dataset framework by answering its hooks.
+class TzebCustomMemTable : public TDataSet {
+ public:
+  using ProgressEvent = std::function<void(TzebCustomMemTable&, int percent, TzebProgressCode)>;
+  // Turns a value on its way into (compress) or out of (decompress) a block.
+  using FieldCompressionEvent =
+      std::function<void(TzebCustomMemTable&, TField&, std::string& bytes)>;
+  using BlobCompressionEvent =
+      std::function<void(TzebCustomMemTable&, std::string_view in, std::string& out)>;
+
+  explicit TzebCustomMemTable(std::string name = {});
+  ~TzebCustomMemTable() override;
+
+  static constexpr std::string_view Version() { return "5.52"; }
+
+  // --- settings kept by the table
+  bool DesignActivation = true;
+  bool AttachedAutoRefresh = true;
+  bool AutoReposition = false;
+  bool RecalcOnFetch = true;
+  bool RecalcOnIndex = false;
+  bool RangeIgnoreNullKeyValues = true;
+  bool EnableIndexes = true;
+  bool AutoAddIndexes = false;
+  bool ReadOnly = false;
+  int LoadLimit = -1;
+  int SaveLimit = -1;
+  bool LoadedCompletely = false;
+  bool SavedCompletely = false;
+  TzebProgressFlags ProgressFlags = ProgressFlag(mtpcLoad) | ProgressFlag(mtpcSave) | ProgressFlag(mtpcCopy);
+
+  // --- settings kept by the storage
+  int32_t AutoIncMinValue() const { return common_->AutoIncMinValue; }
+  // Raising it above the last value handed out makes it the next one proposed.
+  void SetAutoIncMinValue(int32_t value);
+  int32_t LastAutoInc() const { return common_->LastAutoInc; }
+  TzebPerformance Performance() const { return common_->Performance; }
+  void SetPerformance(TzebPerformance value);
+  bool Standalone() const { return common_->Standalone; }
+  void SetStandalone(bool value);
+  int AttachMaxCount() const { return common_->AttachMaxCount; }
+  void SetAttachMaxCount(int value);
+  bool EnableVersioning() const { return common_->EnableVersioning; }
+  void SetEnableVersioning(bool value) { common_->EnableVersioning = value; }
+  TzebVersioningMode VersioningMode() const { return common_->VersioningMode; }
+  void SetVersioningMode(TzebVersioningMode value) { common_->VersioningMode = value; }
+  int LocaleID() const { return common_->LocaleID(); }
+  void SetLocaleID(int value) { common_->SetLocaleID(value); }
+  int LanguageID() const { return common_->LanguageID(); }
+  void SetLanguageID(int value) { common_->SetLanguageID(value); }
+  int SubLanguageID() const { return common_->SubLanguageID(); }
+  void SetSubLanguageID(int value) { common_->SetSubLanguageID(value); }
+  int SortID() const { return common_->SortID(); }
+  void SetSortID(int value) { common_->SetSortID(value); }
+
+  // --- visibility
+  bool Filtered() const { return filtered_; }
+  // Switching re-reads the rows and moves to the first visible one.
+  void SetFiltered(bool value);
+  void SetOnFilterRecord(FilterRecordEvent handler);
+  // When not empty, only rows whose status is in the set are visible.
+  TzebRowStatuses VisibleStatuses = 0;
+  // Whether any row may be hidden; the cursor tests rows only while it is set.
+  bool NeedsFiltering() const { return needs_filtering_; }
+  virtual void UpdateNeedsFiltering();
+  // Whether the row is visible; forced applies the filter even while Filtered is off.
+  bool AcceptRecord(TzebRow* row, bool forced);
+  // The row field reads return while the table filters.
+  TzebRow* RecordUnderTest() const { return record_under_test_; }
+
+  // --- the cursor
+  void SetCursorBeforeFirst() { row_cursor_ = -1; }
+  void SetCursorAfterLast() { row_cursor_ = CurrentIndex().Count(); }
+  bool MoveNext(bool forced);
+  bool MovePrior(bool forced);
+  int RowCursor() const { return row_cursor_; }
+
+  // --- storage services
+  TzebCommon& Common() { return *common_; }
+  TzebIndexes& Indexes() { return indexes_; }
+  TzebIndex& CurrentIndex() { return *current_index_; }
+  TField* AutoIncField() const { return auto_inc_field_; }
+  // Forgets the auto-increment field, restarts the counter below
+  // AutoIncMinValue and finds the first ftAutoInc field again.
+  void RestartAutoInc();
+  // Drops every row; the table stays open.
+  void EmptyTable();
+  void ReportProgress(int percent, TzebProgressCode code);
+  // The row every field read and write targets.
+  TzebRow* WorkingRow();
+  // Loads the indexes again from the stored rows (after a file brought them).
+  void RebuildIndexes();
+
+  // Set while rows are written or read directly (the file format does this).
+  TzebRow* WorkingRowOverride = nullptr;
+  bool SuppressReadOnlyCheck = false;
+  bool KeepLoadedAutoInc = false;
+
+  // --- events of the engine
+  ProgressEvent OnProgress;
+  TzebCommon::SetupFieldEvent OnSetupField;
+  FieldCompressionEvent OnCompressField, OnDecompressField;
+  BlobCompressionEvent OnCompressBlobStream, OnDecompressBlobStream;
+
+ protected:
+  friend class TzebBlobStream;
+
+  RecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(RecordBuffer buffer) override;
+  void InternalInitRecord(RecordBuffer buffer) override;
+  TGetResult GetRecord(RecordBuffer buffer, TGetMode mode, bool check) override;
+  void InternalFirst() override { SetCursorBeforeFirst(); }
+  void InternalLast() override { SetCursorAfterLast(); }
+  void InternalSetToRecord(RecordBuffer buffer) override;
+  TBookmarkFlag GetBookmarkFlag(RecordBuffer buffer) override;
+  void SetBookmarkFlag(RecordBuffer buffer, TBookmarkFlag flag) override;
+  void GetBookmarkData(RecordBuffer buffer, TBookmark& bookmark) override;
+  void SetBookmarkData(RecordBuffer buffer, const TBookmark& bookmark) override;
+  void InternalGotoBookmark(const TBookmark* bookmark) override;
+  bool BookmarkValidHook(const TBookmark& bookmark) override;
+  int CompareBookmarksHook(const TBookmark& a, const TBookmark& b) override;
+  void InternalInitFieldDefs() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return open_; }
+  void InternalPost() override;
+  void InternalDelete() override;
+  bool GetFieldDataHook(const TField& field, void* destination) override;
+  void SetFieldDataHook(TField& field, const void* source) override;
+  std::unique_ptr<MemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
+  void CloseBlob(TField& field) override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void SetRecNoHook(int value) override;
+  bool FindRecord(bool restart, bool forward) override;
+  bool GetCanModify() const override { return !ReadOnly; }
+  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0) override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoBeforeInsert() override;
+  void DoOnNewRecord() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoAfterDelete() override;
+
+ private:
+  struct BookmarkData;
+  uint8_t* SlotOf(TzebRow* row, const TField& field) const;
+  bool ReadVariableLength(TzebRow* row, uint8_t* slot, const TField& field, void* destination);
+  void WriteVariableLength(uint8_t* slot, const TField& field, const void* source);
+  void FillBuffer(TzebRow* buffer, TzebRow* stored);
+  void GotoRow(TzebRow* row);
+  TzebRow* ValidBookmarkRow(const TBookmark& bookmark);
+  void CheckClosed() const;
+  void RefreshAfterFilterChange();
+  void MaintainIndexes(int operation, int position, TzebRow* new_row, TzebRow* old_row);
+  void RunBeforeCloseOnce();
+
+  std::unique_ptr<TzebCommon> common_;
+  TzebIndexes indexes_;
+  TzebIndex* current_index_;
+  int table_id_ = 0;
+  int row_cursor_ = -1;
+  int insert_pos_ = -1;
+  int pending_reposition_pos_ = -1;
+  TField* auto_inc_field_ = nullptr;
+  bool open_ = false;
+  bool before_close_ran_ = false;
+  bool filtered_ = false;
+  bool needs_filtering_ = false;
+  TzebRow* record_under_test_ = nullptr;
+  FilterRecordEvent on_filter_record_;
+};
+
+// The table as a component publishes it; the behaviour is all in the base.
+class TzebMemTable : public TzebCustomMemTable {
+ public:
+  using TzebCustomMemTable::TzebCustomMemTable;
+};
+
+}  // namespace notavo

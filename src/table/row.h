@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace notavo {
+
+// One record: a header followed, in the same allocation, by the data area of
+// field slots. Stored rows and the framework's record buffers share this form.
+// Slots are byte-packed, so values inside the data area are read and written
+// with memcpy (see ReadValue/WriteValue), never through typed pointers.
+struct TzebRow {
+  int32_t RowPos;      // position in the current order when fetched; -1 when none
+  int32_t SlotId;      // index in the storage's row list; -1 when not stored
+  int32_t UniqueId;    // identifier given when stored; -1 when none
+  uint8_t RowFlags;    // bit 0: the row belongs to the storage
+  uint8_t RowStatus;   // TzebRowStatus
+  int32_t TransLevel;  // transaction level of the last change; -1 when none
+  uint32_t RowTag;     // free value, copied with the row
+  TzebRow* PriorVersion;
+
+  uint8_t* DataArea() { return reinterpret_cast<uint8_t*>(this + 1); }
+  const uint8_t* DataArea() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+  bool IsStored() const { return (RowFlags & kStoredFlag) != 0; }
+
+  static constexpr uint8_t kStoredFlag = 1;
+};
+
+enum TzebRowStatus : uint8_t {
+  rsUnmodified = 0,
+  rsModified = 1,
+  rsInserted = 2,
+  rsDeleted = 3,
+};
+
+// The null indicator a value written through the engine receives.
+inline constexpr uint8_t kValuePresent = 2;
+
+template <typename T>
+T ReadValue(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void WriteValue(uint8_t* at, T value) {
+  std::memcpy(at, &value, sizeof(T));
+}
+
+}  // namespace notavo
