@@ -1,0 +1,96 @@
+// Appending, posting and walking 100 000 cards with ~1 KB bodies through the
+// dataset framework, as the window does. Reports the time per card and the
+// memory each card costs beyond its name and body bytes.
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "table/card_table.h"
+#include "table/date_time.h"
+
+namespace notavo {
+namespace {
+
+constexpr int kCards = 100'000;
+
+std::string BodyFor(int index) {
+  std::string body;
+  body.reserve(1100);
+  while (body.size() < 1000) {
+    body += "Card " + std::to_string(index) + " lorem ipsum dolor sit amet, consectetur. ";
+  }
+  return body;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void AppendCards(TzebMemTable& cards, const std::vector<std::string>& names,
+                 const std::vector<std::string>& bodies) {
+  TField& name = cards.FieldByName(kCardName);
+  TField& text = cards.FieldByName(kCardText);
+  TField& created = cards.FieldByName(kCardDateCreated);
+  cards.SetAutoIncMinValue(1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    cards.Append();
+    name.SetAsString(names[i]);
+    created.SetAsDateTime(46000.5);
+    text.SetAsString(bodies[i]);
+    cards.Post();
+  }
+}
+
+void BM_AppendAndPostCards(benchmark::State& state) {
+  std::vector<std::string> names, bodies;
+  size_t payload = 0;
+  for (int i = 0; i < kCards; ++i) {
+    names.push_back("Card number " + std::to_string(i));
+    bodies.push_back(BodyFor(i));
+    payload += names.back().size() + bodies.back().size();
+  }
+  size_t overhead = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto cards = CreateCardTable();
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    state.ResumeTiming();
+    AppendCards(*cards, names, bodies);
+    state.PauseTiming();
+    overhead = HeapInUse() - before - payload;
+    cards.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_card"] = benchmark::Counter(
+      static_cast<double>(kCards), benchmark::Counter::kIsIterationInvariantRate |
+                                       benchmark::Counter::kInvert);
+  state.counters["overhead_bytes_per_card"] = static_cast<double>(overhead) / kCards;
+}
+BENCHMARK(BM_AppendAndPostCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WalkCards(benchmark::State& state) {
+  auto cards = CreateCardTable();
+  std::vector<std::string> names, bodies;
+  for (int i = 0; i < kCards; ++i) {
+    names.push_back("Card number " + std::to_string(i));
+    bodies.push_back(BodyFor(i));
+  }
+  AppendCards(*cards, names, bodies);
+  TField& id = cards->FieldByName(kCardId);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (cards->First(); !cards->Eof(); cards->Next()) sum += id.AsInteger();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_card"] = benchmark::Counter(
+      static_cast<double>(kCards), benchmark::Counter::kIsIterationInvariantRate |
+                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkCards)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace notavo
+
+BENCHMARK_MAIN();
