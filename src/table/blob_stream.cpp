@@ -58,7 +58,7 @@ void TzebBlobStream::Load() {
 
 size_t TzebBlobStream::Write(const void* bytes, size_t count) {
   if (mode_ != TBlobStreamMode::bmRead) modified_ = true;
-  return MemoryStream::Write(bytes, count);
+  return TMemoryStream::Write(bytes, count);
 }
 
 void TzebBlobStream::StoreBytes() {

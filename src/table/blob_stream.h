@@ -1,7 +1,7 @@
 #pragma once
 
 #include "table/dataset_types.h"
-#include "table/memory_stream.h"
+#include "table/tmemory_stream.h"
 
 namespace notavo {
 
@@ -13,7 +13,7 @@ class TzebCustomMemTable;
 // opening for writing empties the value. Releasing a modified stream stores
 // its bytes in the working row: none stores a null. The stream must not
 // outlive the field operation that opened it.
-class TzebBlobStream : public MemoryStream {
+class TzebBlobStream : public TMemoryStream {
  public:
   TzebBlobStream(TzebCustomMemTable& table, TField& field, TBlobStreamMode mode);
   ~TzebBlobStream() override;

@@ -150,7 +150,7 @@ class TzebCustomMemTable : public TDataSet {
   void InternalDelete() override;
   bool GetFieldDataHook(const TField& field, void* destination) override;
   void SetFieldDataHook(TField& field, const void* source) override;
-  std::unique_ptr<MemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
+  std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
   void CloseBlob(TField& field) override;
   int GetRecordCount() override;
   int GetRecNo() override;

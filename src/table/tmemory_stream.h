@@ -8,12 +8,12 @@
 namespace notavo {
 
 // A growable stream of bytes held in memory, read and written at a position.
-class MemoryStream {
+class TMemoryStream {
  public:
-  MemoryStream() = default;
-  virtual ~MemoryStream() = default;
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
+  TMemoryStream() = default;
+  virtual ~TMemoryStream() = default;
+  TMemoryStream(const TMemoryStream&) = delete;
+  TMemoryStream& operator=(const TMemoryStream&) = delete;
 
   virtual size_t Write(const void* bytes, size_t count);
   size_t Read(void* bytes, size_t count);
