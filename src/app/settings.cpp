@@ -1,0 +1,55 @@
+#include "app/settings.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "app/profile_file.h"
+
+namespace notavo {
+
+std::string FormatColor(uint32_t color) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", color);
+  return text;
+}
+
+std::optional<uint32_t> ParseColor(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  uint32_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
+  Settings settings;
+  settings.Top = file.ReadInteger("form", "top", settings.Top);
+  settings.Left = file.ReadInteger("form", "left", settings.Left);
+  settings.Width = file.ReadInteger("form", "width", settings.Width);
+  settings.Height = file.ReadInteger("form", "height", settings.Height);
+  settings.Maximized = file.ReadBool("form", "maximized", false);
+  settings.FontName = file.ReadString("font", "name", settings.FontName);
+  settings.FontColor =
+      ParseColor(file.ReadString("font", "color", FormatColor(settings.FontColor))).value_or(0);
+  settings.FontSize = file.ReadInteger("font", "size", settings.FontSize);
+  settings.DataFileName = file.ReadString("data", "data_file", std::string(program_dir) + "mydata.data");
+  settings.HelpFileName = file.ReadString("help", "help_file", std::string(program_dir) + "notavo.chm");
+  return settings;
+}
+
+void WriteSettings(ProfileFile& file, const Settings& settings) {
+  if (!settings.Maximized) {
+    file.WriteInteger("form", "top", settings.Top);
+    file.WriteInteger("form", "left", settings.Left);
+    file.WriteInteger("form", "width", settings.Width);
+    file.WriteInteger("form", "height", settings.Height);
+  }
+  file.WriteBool("form", "maximized", settings.Maximized);
+  file.Write("font", "name", settings.FontName);
+  file.Write("font", "color", FormatColor(settings.FontColor));
+  file.WriteInteger("font", "size", settings.FontSize);
+  file.Write("data", "data_file", settings.DataFileName);
+  file.Write("help", "help_file", settings.HelpFileName);
+}
+
+}  // namespace notavo

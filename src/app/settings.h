@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace notavo {
+
+class ProfileFile;
+
+// What the settings file keeps between runs, each with its default.
+struct Settings {
+  int Top = 100;
+  int Left = 100;
+  int Width = 644;
+  int Height = 579;
+  bool Maximized = false;
+  std::string FontName = "MS Sans Serif";
+  uint32_t FontColor = 0;  // 00BBGGRR: red in the lowest byte
+  int FontSize = 10;
+  std::string DataFileName;
+  std::string HelpFileName;
+};
+
+// Reads every key, falling back to its default. The data and help files
+// default to "mydata.data" and "notavo.chm" in program_dir (with its trailing
+// separator). A colour that is not a hexadecimal number gives black.
+Settings ReadSettings(const ProfileFile& file, std::string_view program_dir);
+
+// Sets every key from the values; the window bounds only when not maximised.
+void WriteSettings(ProfileFile& file, const Settings& settings);
+
+// "000000FF" for red.
+std::string FormatColor(uint32_t color);
+// The whole text as hexadecimal digits without a prefix; empty when it is not.
+std::optional<uint32_t> ParseColor(std::string_view text);
+
+}  // namespace notavo
