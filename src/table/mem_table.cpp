@@ -146,6 +146,7 @@ void TzebCustomMemTable::RebuildIndexes() {
     index->Ordered = true;
   }
   if (row_cursor_ > CurrentIndex().Count()) row_cursor_ = CurrentIndex().Count() - 1;
+  ++rows_version_;
 }
 
 void TzebCustomMemTable::RunBeforeCloseOnce() {
@@ -183,6 +184,7 @@ void TzebCustomMemTable::EmptyTable() {
     row_cursor_ = -1;
     pending_reposition_pos_ = -1;
     common_->ClearRows();
+    ++rows_version_;
   } catch (...) {
     EnableControls();
     throw;
@@ -239,6 +241,26 @@ TzebRow* TzebCustomMemTable::WorkingRow() {
     default:
       return nullptr;
   }
+}
+
+std::string_view TzebCustomMemTable::FieldText(TzebRow* row, const TField& field) {
+  uint8_t* slot = SlotOf(row, field);
+  if (slot == nullptr || slot[0] == 0) return {};
+  if (!(common_->FieldFlags(field.FieldNo()) & kFieldVariableLength)) {
+    const auto* text = reinterpret_cast<const char*>(slot + 1);
+    return {text, strnlen(text, field.DataSize())};
+  }
+  const uint8_t* block = SlotBlock(slot);
+  if (block == nullptr && row->SlotId >= 0 &&
+      static_cast<size_t>(row->SlotId) < common_->Rows().size()) {
+    if (TzebRow* stored = common_->Rows()[static_cast<size_t>(row->SlotId)]) {
+      block = SlotBlock(SlotOf(stored, field));
+    }
+  }
+  if (block == nullptr) return {};
+  std::string_view text = BlockText(block);
+  if (!field.IsBlob()) text = text.substr(0, text.find('\0'));
+  return text;
 }
 
 uint8_t* TzebCustomMemTable::SlotOf(TzebRow* row, const TField& field) const {
@@ -395,6 +417,7 @@ void TzebCustomMemTable::InternalPost() {
     }
     MaintainIndexes(1, row_cursor_, buffer, stored);
     common_->MoveVarData(buffer, stored);
+    ++rows_version_;
     stored->RowFlags |= TzebRow::kStoredFlag;
     stored->TransLevel = common_->TransLevel;
     return;
@@ -411,6 +434,7 @@ void TzebCustomMemTable::InternalPost() {
   }
   row->TransLevel = common_->TransLevel;
   row->RowFlags |= TzebRow::kStoredFlag;
+  ++rows_version_;
   const bool appended = GetBookmarkFlag(buffer) == TBookmarkFlag::bfEOF;
   MaintainIndexes(0, appended ? -1 : insert_pos_, row, nullptr);
 }
@@ -419,6 +443,7 @@ void TzebCustomMemTable::InternalDelete() {
   StorageLock lock(*common_);
   TzebRow* stored = CurrentIndex().References[static_cast<size_t>(row_cursor_)];
   MaintainIndexes(2, row_cursor_, nullptr, stored);
+  ++rows_version_;
   if (common_->EnableVersioning) {
     stored->PriorVersion = common_->CloneRow(stored, true);
     stored->RowStatus = rsDeleted;
@@ -637,6 +662,13 @@ void TzebCustomMemTable::GetBookmarkData(RecordBuffer buffer, TBookmark& bookmar
   std::memcpy(bookmark.data(), &data, sizeof data);
 }
 
+TBookmark TzebCustomMemTable::BookmarkOf(TzebRow* row) {
+  const BookmarkData data{row, common_->DataId(), row->UniqueId};
+  TBookmark bookmark(sizeof data);
+  std::memcpy(bookmark.data(), &data, sizeof data);
+  return bookmark;
+}
+
 void TzebCustomMemTable::SetBookmarkData(RecordBuffer buffer, const TBookmark& bookmark) {
   BookmarkData data{};
   std::memcpy(&data, bookmark.data(), std::min(bookmark.size(), sizeof data));
@@ -683,6 +715,7 @@ int TzebCustomMemTable::CompareBookmarksHook(const TBookmark& a, const TBookmark
 
 void TzebCustomMemTable::UpdateNeedsFiltering() {
   StorageLock lock(*common_);
+  ++visibility_version_;
   needs_filtering_ = VisibleStatuses != 0 ||
                      (common_->DeletedVersions > 0 && !(VisibleStatuses & StatusBit(rsDeleted))) ||
                      (filtered_ && on_filter_record_);

@@ -113,6 +113,17 @@ class TzebCustomMemTable : public TDataSet {
   TzebRow* WorkingRow();
   // Loads the indexes again from the stored rows (after a file brought them).
   void RebuildIndexes();
+  // The text of a string or memo field of any row, without copying: a fixed
+  // string up to its zero byte, a block's bytes (read through to the stored
+  // row for a buffer). Empty for null. Valid until the row or value changes.
+  std::string_view FieldText(TzebRow* row, const TField& field);
+  // Change whenever rows are added, removed or rewritten (RowsVersion), or
+  // that or the set of visible rows may have changed (ContentVersion); a view
+  // that caches rows compares them to know when to reload.
+  uint64_t RowsVersion() const { return rows_version_; }
+  uint64_t ContentVersion() const { return rows_version_ + visibility_version_; }
+  // A bookmark of a stored row, for GotoBookmark.
+  TBookmark BookmarkOf(TzebRow* row);
 
   // Set while rows are written or read directly (the file format does this).
   TzebRow* WorkingRowOverride = nullptr;
@@ -192,6 +203,8 @@ class TzebCustomMemTable : public TDataSet {
   bool filtered_ = false;
   bool needs_filtering_ = false;
   TzebRow* record_under_test_ = nullptr;
+  uint64_t rows_version_ = 0;
+  uint64_t visibility_version_ = 0;
   FilterRecordEvent on_filter_record_;
 };
 
