@@ -1,0 +1,108 @@
+#include "ui/card_list_model.h"
+
+#include <algorithm>
+#include <array>
+
+#include "table/card_table.h"
+#include "ui/text_edge.h"
+
+namespace notavo {
+namespace {
+
+// The character code of each Windows-1252 byte, so that names sort as the
+// list sorts strings (by code) without converting them first.
+const std::array<char16_t, 256>& CodeOfByte() {
+  static const std::array<char16_t, 256> codes = [] {
+    std::array<char16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      const char character = static_cast<char>(byte);
+      table[static_cast<size_t>(byte)] = ToQString(std::string_view(&character, 1)).at(0).unicode();
+    }
+    return table;
+  }();
+  return codes;
+}
+
+bool NameBefore(std::string_view a, std::string_view b) {
+  const auto& codes = CodeOfByte();
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const char16_t x = codes[static_cast<unsigned char>(a[i])];
+    const char16_t y = codes[static_cast<unsigned char>(b[i])];
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+CardListModel::CardListModel(TzebMemTable& cards, QObject* parent)
+    : QAbstractTableModel(parent), cards_(cards) {}
+
+int CardListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+}
+
+int CardListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QVariant CardListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || name_field_ == nullptr) return {};
+  return ToQString(cards_.FieldText(RowAt(index.row()), *name_field_));
+}
+
+QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0) return tr("Card Name");
+  return {};
+}
+
+bool CardListModel::Reload() {
+  if (!cards_.Active()) {
+    if (visible_.empty() && sorted_.empty()) return false;
+    beginResetModel();
+    name_field_ = nullptr;
+    sorted_.clear();
+    visible_.clear();
+    rows_version_ = content_version_ = UINT64_MAX;
+    endResetModel();
+    return true;
+  }
+  if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_) return false;
+  beginResetModel();
+  name_field_ = cards_.FindField(kCardName);
+  if (cards_.RowsVersion() != rows_version_) SortAll();
+  FilterVisible();
+  rows_version_ = cards_.RowsVersion();
+  content_version_ = cards_.ContentVersion();
+  endResetModel();
+  return true;
+}
+
+void CardListModel::SortAll() {
+  const auto& rows = cards_.CurrentIndex().References;
+  sorted_.assign(rows.begin(), rows.end());
+  if (name_field_ == nullptr) return;
+  std::vector<std::pair<std::string_view, TzebRow*>> keyed;
+  keyed.reserve(sorted_.size());
+  for (TzebRow* row : sorted_) keyed.emplace_back(cards_.FieldText(row, *name_field_), row);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+  for (size_t i = 0; i < keyed.size(); ++i) sorted_[i] = keyed[i].second;
+}
+
+void CardListModel::FilterVisible() {
+  if (!cards_.NeedsFiltering()) {
+    visible_ = sorted_;
+    return;
+  }
+  visible_.clear();
+  for (TzebRow* row : sorted_) {
+    if (cards_.AcceptRecord(row, false)) visible_.push_back(row);
+  }
+}
+
+int CardListModel::RowOf(const TzebRow* row) const {
+  const auto found = std::find(visible_.begin(), visible_.end(), row);
+  return found == visible_.end() ? -1 : static_cast<int>(found - visible_.begin());
+}
+
+}  // namespace notavo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace notavo {
+
+// TfrmName: asks for a card's name. OK trims the name and refuses an empty
+// one or one another card has; the name the command started from
+// (OldCardName) passes without the test.
+class TfrmName : public QDialog {
+  Q_OBJECT
+
+ public:
+  using NameExists = std::function<bool(const QString& name)>;
+
+  explicit TfrmName(QWidget* parent = nullptr);
+
+  void SetNameExists(NameExists test) { name_exists_ = std::move(test); }
+  QString OldCardName;
+  QLineEdit* edtNew;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void OKBtnClick();
+
+  NameExists name_exists_;
+};
+
+// The name without leading and trailing blanks and control characters.
+QString TrimBlanks(const QString& text);
+
+}  // namespace notavo
