@@ -1,0 +1,142 @@
+#include "storage/file_helpers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "storage/file_stream.h"
+#include "storage/stream_errors.h"
+#include "table/errors.h"
+
+namespace notavo {
+
+namespace {
+
+enum class EntryKind { kFolder, kOther };
+
+std::optional<EntryKind> KindOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return S_ISDIR(status.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
+}
+
+bool MatchesWildcards(std::string_view pattern, std::string_view name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t star = std::string_view::npos;
+  size_t name_at_star = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      name_at_star = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++name_at_star;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The first entry a directory search for the path finds. A name is taken
+// literally first, since '*' and '?' may be part of a real name here.
+std::optional<EntryKind> FindFirstEntry(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  if (auto kind = KindOf(std::string(path))) return kind;
+  size_t slash = path.rfind('/');
+  std::string_view pattern = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  if (pattern.find_first_of("*?") == std::string_view::npos) return std::nullopt;
+  std::string folder(path.substr(0, pattern.data() - path.data()));
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                ::closedir);
+  if (!directory) return std::nullopt;
+  std::optional<std::string> first;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesWildcards(pattern, name)) continue;
+    if (!first || name < *first) first = name;
+  }
+  if (!first) return std::nullopt;
+  return KindOf(folder + *first);
+}
+
+// Truncating a file onto itself would destroy the source before it is read.
+void RefuseSameFile(const FileStream& source, const std::string& destination) {
+  struct stat source_status;
+  struct stat destination_status;
+  if (::fstat(source.Descriptor(), &source_status) != 0 ||
+      ::stat(destination.c_str(), &destination_status) != 0) {
+    return;
+  }
+  if (source_status.st_dev == destination_status.st_dev &&
+      source_status.st_ino == destination_status.st_ino) {
+    throw EFCreateError(FormatMessage(
+        kCannotCreateFile, {FullPathForMessage(destination), "It is the file being copied."}));
+  }
+}
+
+}  // namespace
+
+std::string ProgramDir() {
+  std::error_code error;
+  std::string folder = ExtractDir(std::filesystem::read_symlink("/proc/self/exe", error).string());
+  if (error || folder.empty()) {
+    std::filesystem::path current = std::filesystem::current_path(error);
+    folder = error ? "." : current.string();
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool FileExists(std::string_view path) {
+  return FindFirstEntry(path) == EntryKind::kOther;
+}
+
+bool FolderExists(std::string_view path) {
+  while (!path.empty() && static_cast<unsigned char>(path.back()) <= ' ') path.remove_suffix(1);
+  if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return FindFirstEntry(path).has_value();
+}
+
+std::string ExtractDir(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  bool keep_slash = slash == 0 || path[slash - 1] == '/';
+  return std::string(path.substr(0, keep_slash ? slash + 1 : slash));
+}
+
+void CopyFileWithChecks(std::string_view source, std::string_view destination) {
+  if (!FileExists(source)) {
+    throw Exception(FormatMessage("Error copying file %s. Could not find file.", {source}));
+  }
+  std::string folder = ExtractDir(destination);
+  if (!FolderExists(folder)) {
+    throw Exception(FormatMessage("Error copying file %s. Could not find destination directory %s.",
+                                  {source, folder}));
+  }
+  FileStream input(std::string(source), FileStream::Mode::kOpenRead);
+  RefuseSameFile(input, std::string(destination));
+  FileStream output(std::string(destination), FileStream::Mode::kCreate);
+  output.CopyFrom(input, input.Size());
+  output.Close();
+}
+
+void DeleteFileWithChecks(std::string_view path) {
+  if (!FileExists(path)) {
+    throw Exception(FormatMessage("Error deleting file %s. Could not find file.", {path}));
+  }
+  if (::unlink(std::string(path).c_str()) != 0) {
+    throw Exception(FormatMessage("Error deleting file %s.", {path}));
+  }
+}
+
+}  // namespace notavo

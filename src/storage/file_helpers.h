@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace notavo {
+
+// File operations for start-up, the settings file and the data file. They keep
+// no state and report nothing themselves: a failure raises an exception with
+// its message (notavo::Exception unless said otherwise) and the caller decides.
+// Paths are POSIX paths: '/' separates.
+
+// The folder of the running program's file, ending in '/'; the current folder
+// when the program's file cannot be found.
+std::string ProgramDir();
+
+// True when the path names an entry that is not a folder (a link counts as
+// what it points to). When no entry has exactly that name and the last path
+// component holds '*' (any run of characters) or '?' (one character), the
+// first matching entry of the folder in byte order of the names decides.
+bool FileExists(std::string_view path);
+
+// True when an entry of any kind has the name that is left after removing
+// trailing blanks and then one trailing '/'; wildcards as for FileExists. The
+// empty path gives false, the root folder true.
+bool FolderExists(std::string_view path);
+
+// The part of the path before its last '/', with that '/' kept when it is the
+// first character or follows another '/' ("/file" gives "/", "/dir/file" gives
+// "/dir"); the empty text for a path without '/'.
+std::string ExtractDir(std::string_view path);
+
+// Makes the destination a byte-for-byte copy of the source, created with mode
+// 0600 when it does not exist. Fails with
+//   "Error copying file %s. Could not find file." when the source is no file,
+//   "Error copying file %s. Could not find destination directory %s." when the
+//       destination's folder (ExtractDir) does not exist, before anything is created,
+//   EFOpenError / EFCreateError when a file cannot be opened or created,
+//       destination and source being the same file included, which is left intact,
+//   EReadError / EWriteError "Stream read error" / "Stream write error" when
+//       the copy stops short, leaving a partial destination behind.
+void CopyFileWithChecks(std::string_view source, std::string_view destination);
+
+// Removes the file. Fails with "Error deleting file %s. Could not find file."
+// when the path is no file (a folder included), "Error deleting file %s."
+// when the system refuses.
+void DeleteFileWithChecks(std::string_view path);
+
+}  // namespace notavo

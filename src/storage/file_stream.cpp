@@ -1,0 +1,109 @@
+#include "storage/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "storage/stream_errors.h"
+
+namespace notavo {
+
+namespace {
+
+constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+
+int OpenFile(const std::string& path, FileStream::Mode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileStream::Mode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case FileStream::Mode::kOpenRead:
+      flags |= O_RDONLY;
+      break;
+    case FileStream::Mode::kOpenReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags, kPrivateFileMode);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor >= 0) return descriptor;
+  std::string reason = std::strerror(errno);
+  if (mode == FileStream::Mode::kCreate) {
+    throw EFCreateError(FormatMessage(kCannotCreateFile, {FullPathForMessage(path), reason}));
+  }
+  throw EFOpenError(FormatMessage(kCannotOpenFile, {FullPathForMessage(path), reason}));
+}
+
+}  // namespace
+
+std::string FullPathForMessage(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
+}
+
+FileStream::FileStream(const std::string& path, Mode mode) : descriptor_(OpenFile(path, mode)) {}
+
+FileStream::~FileStream() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+size_t FileStream::Read(char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = ::read(descriptor_, data + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+size_t FileStream::Write(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = ::write(descriptor_, data + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<size_t>(count);
+  }
+  return done;
+}
+
+int64_t FileStream::Position() const {
+  return ::lseek(descriptor_, 0, SEEK_CUR);
+}
+
+void FileStream::SetPosition(int64_t position) {
+  ::lseek(descriptor_, position, SEEK_SET);
+}
+
+int64_t FileStream::Size() const {
+  struct stat status;
+  return ::fstat(descriptor_, &status) == 0 ? status.st_size : 0;
+}
+
+void FileStream::SetSize(int64_t size) {
+  if (::ftruncate(descriptor_, size) != 0) throw EWriteError(kStreamWriteError);
+  if (Position() > size) SetPosition(size);
+}
+
+void FileStream::Sync() {
+  if (::fsync(descriptor_) != 0) throw EWriteError(kStreamWriteError);
+}
+
+void FileStream::Close() {
+  if (descriptor_ < 0) return;
+  int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (::close(descriptor) != 0 && errno != EINTR) throw EWriteError(kStreamWriteError);
+}
+
+}  // namespace notavo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+namespace notavo {
+
+// Byte order of every multi-byte number in the data file, whatever the host's.
+
+template <typename Integer>
+void StoreLittleEndian(Integer value, char* bytes) {
+  auto bits = static_cast<std::make_unsigned_t<Integer>>(value);
+  for (size_t i = 0; i < sizeof(Integer); ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
+}
+
+template <typename Integer>
+Integer LoadLittleEndian(const char* bytes) {
+  using Bits = std::make_unsigned_t<Integer>;
+  Bits bits = 0;
+  for (size_t i = 0; i < sizeof(Integer); ++i) {
+    bits |= static_cast<Bits>(static_cast<Bits>(static_cast<unsigned char>(bytes[i])) << (8 * i));
+  }
+  return static_cast<Integer>(bits);
+}
+
+}  // namespace notavo
