@@ -111,6 +111,11 @@ class TDataSet {
   // Sent by the engine after a field write; marks the record modified.
   void NotifyFieldChange(TField& field);
 
+  // Switches the state without telling anyone and clears the modified flag;
+  // give the result to RestoreState, which clears it again.
+  TDataSetState SetTempState(TDataSetState state);
+  void RestoreState(TDataSetState state);
+
   // --- events
   Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -170,9 +175,6 @@ class TDataSet {
 
   // --- services for the engine
   void SetState(TDataSetState state);
-  // Switches the state without telling anyone; give the result to RestoreState.
-  TDataSetState SetTempState(TDataSetState state);
-  void RestoreState(TDataSetState state);
   void CheckActive() const;
   void CheckRequiredFields();
   void ClearBuffers();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "table/date_time.h"
 #include "table/field_def.h"
@@ -22,12 +23,30 @@ class TField {
   TField& operator=(const TField&) = delete;
 
   const std::string& FieldName() const { return definition_.Name; }
-  const std::string& DisplayName() const { return definition_.Name; }
+  // The label shown for the column: its own when it has one, else its name.
+  const std::string& DisplayName() const {
+    return display_label_.empty() ? definition_.Name : display_label_;
+  }
   FieldType DataType() const { return definition_.DataType; }
   int Size() const { return definition_.Size; }
   bool Required() const { return definition_.Required; }
   bool ReadOnly() const { return definition_.ReadOnly; }
   FieldKind Kind() const { return kind_; }
+  const std::string& DefaultExpression() const { return definition_.DefaultExpression; }
+
+  // Column settings a view or a data file may carry; none changes a value.
+  void SetKind(FieldKind kind) { kind_ = kind; }
+  void SetReadOnly(bool read_only) { definition_.ReadOnly = read_only; }
+  void SetDefaultExpression(std::string expression) { definition_.DefaultExpression = std::move(expression); }
+  const std::string& DisplayLabel() const { return display_label_; }
+  void SetDisplayLabel(std::string label) { display_label_ = std::move(label); }
+  const std::string& EditMask() const { return edit_mask_; }
+  void SetEditMask(std::string mask) { edit_mask_ = std::move(mask); }
+  // Characters shown; 0 means the type's default.
+  int DisplayWidth() const { return display_width_; }
+  void SetDisplayWidth(int width) { display_width_ = width; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible) { visible_ = visible; }
   int FieldNo() const { return field_number_; }  // 1-based; 0 for calculated fields
   bool IsBlob() const;
   TDataSet& DataSet() const { return dataset_; }
@@ -65,6 +84,10 @@ class TField {
   int field_number_;
   FieldKind kind_ = FieldKind::fkData;
   size_t data_size_;
+  std::string display_label_;
+  std::string edit_mask_;
+  int display_width_ = 0;
+  bool visible_ = true;
 };
 
 // Bytes of a value of the type in a row slot; 0 for refused and block types.

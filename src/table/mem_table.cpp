@@ -382,8 +382,7 @@ void TzebCustomMemTable::DoBeforeInsert() {
 void TzebCustomMemTable::DoOnNewRecord() {
   for (const auto& field : Fields()) {
     if (field->DataType() == FieldType::ftLargeint) continue;
-    const std::string& expression = FieldDefs()[static_cast<size_t>(field->FieldNo() - 1)].DefaultExpression;
-    if (!expression.empty()) field->SetAsString(expression);
+    if (!field->DefaultExpression().empty()) field->SetAsString(field->DefaultExpression());
   }
   TDataSet::DoOnNewRecord();
   if (auto_inc_field_ != nullptr && !KeepLoadedAutoInc) {
