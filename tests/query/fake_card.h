@@ -10,6 +10,7 @@
 #include "query/filter_field_catalog.h"
 #include "query/filter_parser.h"
 #include "query/filter_record.h"
+#include "query/query_errors.h"
 
 namespace notavo::testing {
 
