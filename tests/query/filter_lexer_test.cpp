@@ -35,7 +35,9 @@ std::string Search(std::string_view search_text) {
 struct ConstantCase {
   std::string text;
   std::string value;
-  friend std::ostream& operator<<(std::ostream& out, const ConstantCase& c) { return out << c.text; }
+  friend std::ostream& operator<<(std::ostream& out, const ConstantCase& c) {
+    return out << c.text;
+  }
 };
 
 class StringConstants : public ::testing::TestWithParam<ConstantCase> {};
@@ -96,9 +98,9 @@ TEST(FilterLexer, KeepsACommaBeforeABlankOutOfADecimalCommaNumber) {
 TEST(FilterLexer, ReadsNamesKeywordsAndComments) {
   const auto tokens = Tokens("/* note */ a.b[1] [my field] \xC4x like In is  NOT\tnull IS NULL");
   const std::vector<std::pair<TokenKind, std::string>> expected = {
-      {TokenKind::kName, "a.b[1]"}, {TokenKind::kBracketedName, "my field"},
-      {TokenKind::kName, "\xC4x"},  {TokenKind::kLike, "like"},
-      {TokenKind::kIn, "In"},       {TokenKind::kIsNotNull, "is  NOT\tnull"},
+      {TokenKind::kName, "a.b[1]"},    {TokenKind::kBracketedName, "my field"},
+      {TokenKind::kName, "\xC4x"},     {TokenKind::kLike, "like"},
+      {TokenKind::kIn, "In"},          {TokenKind::kIsNotNull, "is  NOT\tnull"},
       {TokenKind::kIsNull, "IS NULL"}, {TokenKind::kEnd, ""}};
   ASSERT_EQ(tokens.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -134,21 +136,20 @@ TEST_P(LexerErrors, RaiseDatabaseErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     FilterLexer, LexerErrors,
-    ::testing::Values(
-        LexerErrorCase{"ID = 1 !", "Invalid filter expression character: '!'"},
-        LexerErrorCase{"\"a\"", "Invalid filter expression character: '\"'"},
-        LexerErrorCase{"ID # 1", "Invalid filter expression character: '#'"},
-        LexerErrorCase{"ID & 1", "Invalid filter expression character: '&'"},
-        LexerErrorCase{"ID = 1;", "Invalid filter expression character: ';'"},
-        LexerErrorCase{"ID = .5", "Invalid filter expression character: '.'"},
-        LexerErrorCase{"/* open", "Invalid filter expression character: ''"},
-        LexerErrorCase{"/* a * b */ ID", "Invalid filter expression character: '*'"},
-        LexerErrorCase{"NAME = 'abc", "Unterminated string constant"},
-        LexerErrorCase{"NAME = 'a''", "Unterminated string constant"},
-        LexerErrorCase{"[NAME = 'a'", "Unterminated field name"},
-        LexerErrorCase{"NAME IS 5", "Invalid use of keyword"},
-        LexerErrorCase{"NAME IS NOT", "Invalid use of keyword"},
-        LexerErrorCase{"NAME IS NULLS", "Invalid use of keyword"}));
+    ::testing::Values(LexerErrorCase{"ID = 1 !", "Invalid filter expression character: '!'"},
+                      LexerErrorCase{"\"a\"", "Invalid filter expression character: '\"'"},
+                      LexerErrorCase{"ID # 1", "Invalid filter expression character: '#'"},
+                      LexerErrorCase{"ID & 1", "Invalid filter expression character: '&'"},
+                      LexerErrorCase{"ID = 1;", "Invalid filter expression character: ';'"},
+                      LexerErrorCase{"ID = .5", "Invalid filter expression character: '.'"},
+                      LexerErrorCase{"/* open", "Invalid filter expression character: ''"},
+                      LexerErrorCase{"/* a * b */ ID", "Invalid filter expression character: '*'"},
+                      LexerErrorCase{"NAME = 'abc", "Unterminated string constant"},
+                      LexerErrorCase{"NAME = 'a''", "Unterminated string constant"},
+                      LexerErrorCase{"[NAME = 'a'", "Unterminated field name"},
+                      LexerErrorCase{"NAME IS 5", "Invalid use of keyword"},
+                      LexerErrorCase{"NAME IS NOT", "Invalid use of keyword"},
+                      LexerErrorCase{"NAME IS NULLS", "Invalid use of keyword"}));
 
 }  // namespace
 }  // namespace notavo::testing

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"Acme", "*ab*", false}, MatchCase{"abc", "abc", true},
         MatchCase{"abcd", "abc", false}, MatchCase{"xabc", "abc", false},
         MatchCase{"aXbXc", "a*b*c", true}, MatchCase{"abc", "a*b*c*d", false},
-        MatchCase{"abab", "*ab", true}, MatchCase{"abba", "*ab", false},
-        MatchCase{"", "", true}, MatchCase{"a", "", false}, MatchCase{"", "*", true},
+        MatchCase{"abab", "*ab", true}, MatchCase{"abba", "*ab", false}, MatchCase{"", "", true},
+        MatchCase{"a", "", false}, MatchCase{"", "*", true},
         // Only a-z fold: accented letters and other bytes must be equal.
         MatchCase{"\xC4", "*\xE4*", false}, MatchCase{"\xE4", "*\xE4*", true},
         MatchCase{"50%", "*50%*", true}, MatchCase{"50x", "*50%*", false},
@@ -78,8 +78,8 @@ TEST_P(MaskErrors, NameThePatternAndPosition) {
     MaskMatcher matcher(c.pattern);
     FAIL() << "no error for " << c.pattern;
   } catch (const EMaskException& error) {
-    EXPECT_EQ(std::string(error.what()), "'" + c.pattern + "' is an invalid mask at (" +
-                                             std::to_string(c.position) + ")");
+    EXPECT_EQ(std::string(error.what()),
+              "'" + c.pattern + "' is an invalid mask at (" + std::to_string(c.position) + ")");
   }
 }
 
@@ -183,7 +183,8 @@ TEST(MaskMatcher, AgreesWithTheStepByStepRules) {
   const std::string value_letters = "abAB";
   for (int round = 0; round < 20000; ++round) {
     std::string pattern;
-    for (int n = random() % 7; n > 0; --n) pattern += pattern_pieces[random() % pattern_pieces.size()];
+    for (int n = random() % 7; n > 0; --n)
+      pattern += pattern_pieces[random() % pattern_pieces.size()];
     std::string value;
     for (int n = random() % 9; n > 0; --n) value += value_letters[random() % value_letters.size()];
     ASSERT_EQ(MatchMask(value, pattern), ReferenceMatcher(pattern).Matches(value))
