@@ -236,8 +236,10 @@ std::optional<double> ParseTime(std::string_view text, const FormatSettings& for
       break;
     }
   }
+  const char separator = FormatSeparator(format, formats.time_separator, formats);
   int millisecond = 0;
-  const size_t fraction = text.find(formats.decimal_separator);
+  const size_t fraction =
+      separator == formats.decimal_separator ? text.npos : text.find(formats.decimal_separator);
   if (fraction != text.npos) {
     const auto milliseconds = SplitNumbers(text.substr(fraction + 1), '\0');
     if (!milliseconds || (*milliseconds)[0].digits > 3) return std::nullopt;
@@ -245,7 +247,7 @@ std::optional<double> ParseTime(std::string_view text, const FormatSettings& for
     for (size_t d = (*milliseconds)[0].digits; d < 3; ++d) millisecond *= 10;
     text = text.substr(0, fraction);
   }
-  const auto numbers = SplitNumbers(text, FormatSeparator(format, formats.time_separator, formats));
+  const auto numbers = SplitNumbers(text, separator);
   if (!numbers || numbers->size() < 2 || numbers->size() > 3) return std::nullopt;
   if (fraction != std::string_view::npos && numbers->size() != 3) return std::nullopt;
   int hour = (*numbers)[0].value;
