@@ -1,5 +1,6 @@
 #include "query/filter_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -20,6 +21,10 @@ using FT = FieldType;
 using Op = FilterOperator;
 
 constexpr size_t kMaxConstantText = 255;
+// Trees are walked recursively, and parentheses are parsed so: both are kept
+// well inside what the stack holds.
+constexpr int kMaxTreeDepth = 1000;
+constexpr int kMaxNesting = 200;
 
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -133,7 +138,22 @@ bool IsAggregateName(std::string_view name) {
 struct Parsed {
   NodePtr node;
   bool aggregate = false;
+  int depth = 1;
 };
+
+int CheckedDepth(int depth) {
+  if (depth > kMaxTreeDepth) DatabaseError("Filter expression is nested too deeply");
+  return depth;
+}
+
+// The depth of an nkList chain of these operands.
+int ChainDepth(const std::vector<Parsed>& operands) {
+  int depth = 0;
+  for (size_t i = 0; i < operands.size(); ++i) {
+    depth = std::max(depth, static_cast<int>(i) + 1 + operands[i].depth);
+  }
+  return depth;
+}
 
 NodePtr MakeNode(NodeKind kind, Op op, FT type) {
   auto node = std::make_unique<FilterNode>();
@@ -219,12 +239,14 @@ class Parser {
   }
 
   Parsed ParseDisjunction() {
+    if (++nesting_ > kMaxNesting) DatabaseError("Filter expression is nested too deeply");
     Parsed left = ParseConjunction();
     while (AtKeyword("OR")) {
       Advance();
       Parsed right = ParseConjunction();
       left = Logical(Op::opOr, std::move(left), std::move(right));
     }
+    --nesting_;
     return left;
   }
 
@@ -288,6 +310,7 @@ class Parser {
     Advance();
     if (token_.kind == TokenKind::kRightParen) DatabaseError("IN predicate list may not be empty");
     std::vector<Parsed> values = ParseValueList(false);
+    const int depth = CheckedDepth(std::max(left.depth, ChainDepth(values)) + 1);
     if (IsBytesOrBlob(*left.node)) TypeMismatch();
     bool aggregate = left.aggregate;
     bool record_varying = left.node->reads_record;
@@ -306,7 +329,7 @@ class Parser {
     node->left = std::move(left.node);
     node->right = MakeList(std::move(elements));
     node->reads_record = record_varying;
-    return {std::move(node), aggregate};
+    return {std::move(node), aggregate, depth};
   }
 
   // Values separated by commas up to a closing parenthesis, which a function
@@ -430,6 +453,7 @@ class Parser {
     if (arguments.empty() && (info == nullptr || info->function != FilterFunction::kGetDate))
       TypeMismatch();
 
+    const int depth = CheckedDepth(ChainDepth(arguments) + 1);
     bool aggregate = info == nullptr;
     bool record_varying = false;
     std::vector<NodePtr> elements;
@@ -446,7 +470,7 @@ class Parser {
     node->function = info->function;
     node->reads_record = record_varying;
     node->left = MakeList(std::move(elements));
-    return {std::move(node), aggregate};
+    return {std::move(node), aggregate, depth};
   }
 
   static Parsed AggregatePlaceholder() { return {MakeConstant(FT::ftFloat, FilterValue()), true}; }
@@ -455,16 +479,17 @@ class Parser {
     auto node = MakeNode(NodeKind::nkUnary, op, FT::ftBoolean);
     node->reads_record = operand.node->reads_record;
     node->left = std::move(operand.node);
-    return {std::move(node), operand.aggregate};
+    return {std::move(node), operand.aggregate, CheckedDepth(operand.depth + 1)};
   }
 
   static Parsed Binary(Op op, FT type, Parsed left, Parsed right) {
     const bool aggregate = CombineAggregate({&left, &right});
+    const int depth = CheckedDepth(std::max(left.depth, right.depth) + 1);
     auto node = MakeNode(NodeKind::nkBinary, op, type);
     node->reads_record = left.node->reads_record || right.node->reads_record;
     node->left = std::move(left.node);
     node->right = std::move(right.node);
-    return {std::move(node), aggregate};
+    return {std::move(node), aggregate, depth};
   }
 
   static Parsed Logical(Op op, Parsed left, Parsed right) {
@@ -675,6 +700,7 @@ class Parser {
   const FormatSettings& formats_;
   FilterLexer lexer_;
   FilterToken token_;
+  int nesting_ = 0;
 };
 
 }  // namespace

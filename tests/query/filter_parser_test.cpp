@@ -274,6 +274,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"T:CLOCK = '25:00'", "'25:00' is not a valid time"},
         ParseErrorCase{"DONE = 'maybe'", "'maybe' is not a valid boolean value"}));
 
+TEST(FilterParser, RefusesExpressionsTooDeepToWalkSafely) {
+  const std::string nested = std::string(150, '(') + "ID = 1" + std::string(150, ')');
+  EXPECT_NE(Parse(nested), nullptr);
+  std::string long_chain = "ID = 0";
+  for (int i = 0; i < 900; ++i) long_chain += " OR ID = 1";
+  EXPECT_NE(Parse(long_chain), nullptr);
+  std::string many_values = "ID IN (0";
+  for (int i = 0; i < 900; ++i) many_values += ", 1";
+  EXPECT_NE(Parse(many_values + ")"), nullptr);
+
+  for (const std::string& filter :
+       {std::string(100'000, '(') + "ID = 1", long_chain + long_chain.substr(6)}) {
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { Parse(filter); }),
+              "Filter expression is nested too deeply");
+  }
+}
+
 TEST(FilterParser, AcceptsTheTypePairingsOfArithmetic) {
   for (const char* filter :
        {"ID + PRICE > 1", "NAME + 'x' = 'y'", "DATE_CREATED + 1 > DATE_CREATED",
