@@ -28,6 +28,18 @@ bool SameTextLocale(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithTextAscii(a, b);
+}
+
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
 std::string_view TrimBlanksLeft(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && IsBlankOrControl(text[start])) ++start;

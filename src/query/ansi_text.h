@@ -25,6 +25,11 @@ char UpperLocale(char c);
 // Whether two names are equal without regard to the locale's letter case.
 bool SameTextLocale(std::string_view a, std::string_view b);
 
+// Whether two texts are equal, or the text begins with the prefix, taking only
+// a-z and A-Z as the same letters; for keywords and format letters.
+bool SameTextAscii(std::string_view a, std::string_view b);
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix);
+
 // Bytes of code up to the blank (blanks and control characters).
 constexpr bool IsBlankOrControl(char c) {
   return static_cast<unsigned char>(c) <= ' ';

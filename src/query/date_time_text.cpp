@@ -51,14 +51,6 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
-  }
-  return true;
-}
-
 // The first separator a format uses, with '/' and ':' standing for the locale's.
 char FormatSeparator(std::string_view format, char fallback, const FormatSettings& formats) {
   for (char c : format) {
@@ -113,16 +105,17 @@ std::string FormatWith(std::string_view format, const CivilDateTime& at,
                        const FormatSettings& formats) {
   bool twelve_hour = false;
   for (size_t i = 0; i < format.size(); ++i) {
-    if (StartsWithNoCase(format.substr(i), "AMPM") || StartsWithNoCase(format.substr(i), "AM/PM"))
+    if (StartsWithTextAscii(format.substr(i), "AMPM") ||
+        StartsWithTextAscii(format.substr(i), "AM/PM"))
       twelve_hour = true;
   }
   std::string text;
   size_t i = 0;
   while (i < format.size()) {
     const std::string_view rest = format.substr(i);
-    if (StartsWithNoCase(rest, "AMPM") || StartsWithNoCase(rest, "AM/PM")) {
+    if (StartsWithTextAscii(rest, "AMPM") || StartsWithTextAscii(rest, "AM/PM")) {
       text += at.hour < 12 ? formats.time_am_string : formats.time_pm_string;
-      i += StartsWithNoCase(rest, "AMPM") ? 4 : 5;
+      i += StartsWithTextAscii(rest, "AMPM") ? 4 : 5;
       continue;
     }
     const char letter = UpperAscii(format[i]);
@@ -230,7 +223,7 @@ std::optional<double> ParseTime(std::string_view text, const FormatSettings& for
                                       {"AM", 0},
                                       {"PM", 12}}) {
     if (!marker.empty() && text.size() >= marker.size() &&
-        StartsWithNoCase(text.substr(text.size() - marker.size()), marker)) {
+        StartsWithTextAscii(text.substr(text.size() - marker.size()), marker)) {
       hour_shift = shift;
       text = TrimBlanks(text.substr(0, text.size() - marker.size()));
       break;

@@ -25,14 +25,6 @@ bool IsNamePart(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '[' || c == ']';
 }
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void InvalidCharacter(std::string_view character) {
   DatabaseError(FormatMessage("Invalid filter expression character: '%s'", {character}));
 }
@@ -86,12 +78,12 @@ class SqlWordScanner {
         "ASC", "ASCENDING", "DESC",  "DESCENDING", "SELECT", "AND",  "OR",  "LIKE",
         "IS",  "FROM",      "WHERE", "HAVING",     "UNION",  "PLAN", "NULL"};
     for (std::string_view keyword : kKeywords) {
-      if (SameAscii(w, keyword)) return true;
+      if (SameTextAscii(w, keyword)) return true;
     }
     static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
         {"GROUP", "BY"}, {"FOR", "UPDATE"}, {"ORDER", "BY"}};
     for (const auto& [first, second] : kPairs) {
-      if (SameAscii(w, first) && SameAscii(Read(word.end).text, second)) return true;
+      if (SameTextAscii(w, first) && SameTextAscii(Read(word.end).text, second)) return true;
     }
     return false;
   }
@@ -173,9 +165,9 @@ FilterToken FilterLexer::ReadName() {
   const size_t start = position_;
   position_ = NameEnd(start);
   const std::string_view name = text_.substr(start, position_ - start);
-  if (SameAscii(name, "LIKE")) return {TokenKind::kLike, std::string(name)};
-  if (SameAscii(name, "IN")) return {TokenKind::kIn, std::string(name)};
-  if (SameAscii(name, "IS")) return ReadIsKeyword(start);
+  if (SameTextAscii(name, "LIKE")) return {TokenKind::kLike, std::string(name)};
+  if (SameTextAscii(name, "IN")) return {TokenKind::kIn, std::string(name)};
+  if (SameTextAscii(name, "IS")) return ReadIsKeyword(start);
   return {TokenKind::kName, std::string(name)};
 }
 
@@ -188,11 +180,11 @@ FilterToken FilterLexer::ReadIsKeyword(size_t start) {
   };
   std::string_view word = next_word();
   TokenKind kind = TokenKind::kIsNull;
-  if (SameAscii(word, "NOT")) {
+  if (SameTextAscii(word, "NOT")) {
     kind = TokenKind::kIsNotNull;
     word = next_word();
   }
-  if (!SameAscii(word, "NULL")) DatabaseError("Invalid use of keyword");
+  if (!SameTextAscii(word, "NULL")) DatabaseError("Invalid use of keyword");
   return {kind, std::string(text_.substr(start, position_ - start))};
 }
 

@@ -26,14 +26,6 @@ constexpr size_t kMaxConstantText = 255;
 constexpr int kMaxTreeDepth = 1000;
 constexpr int kMaxNesting = 200;
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsStringType(FT type) {
   return type == FT::ftString || type == FT::ftFixedChar || type == FT::ftWideString ||
          type == FT::ftGuid;
@@ -121,14 +113,14 @@ constexpr std::string_view kAggregates[] = {"SUM", "AVG", "MIN", "MAX", "COUNT"}
 
 const FunctionInfo* FindFunction(std::string_view name) {
   for (const FunctionInfo& info : kFunctions) {
-    if (SameAscii(name, info.name)) return &info;
+    if (SameTextAscii(name, info.name)) return &info;
   }
   return nullptr;
 }
 
 bool IsAggregateName(std::string_view name) {
   for (std::string_view aggregate : kAggregates) {
-    if (SameAscii(name, aggregate)) return true;
+    if (SameTextAscii(name, aggregate)) return true;
   }
   return false;
 }
@@ -231,7 +223,7 @@ class Parser {
   void Advance() { token_ = lexer_.Next(); }
 
   bool AtKeyword(std::string_view keyword) const {
-    return token_.kind == TokenKind::kName && SameAscii(token_.text, keyword);
+    return token_.kind == TokenKind::kName && SameTextAscii(token_.text, keyword);
   }
 
   [[noreturn]] void Expected(std::string_view what) const {
@@ -380,9 +372,9 @@ class Parser {
             lexer_.NextCharacterIs('(')) {
           return ParseFunction();
         }
-        if (SameAscii(token_.text, "NULL")) return Constant(FT::ftUnknown, FilterValue());
-        if (SameAscii(token_.text, formats_.true_text) ||
-            SameAscii(token_.text, formats_.false_text)) {
+        if (SameTextAscii(token_.text, "NULL")) return Constant(FT::ftUnknown, FilterValue());
+        if (SameTextAscii(token_.text, formats_.true_text) ||
+            SameTextAscii(token_.text, formats_.false_text)) {
           return Constant(FT::ftBoolean, FilterValue::String(token_.text));
         }
         return Field();
@@ -435,7 +427,7 @@ class Parser {
     Advance();  // the name
     Advance();  // the opening parenthesis
     const FunctionInfo* info = FindFunction(name);
-    if (info == nullptr && SameAscii(name, "COUNT") && token_.kind == TokenKind::kStar) {
+    if (info == nullptr && SameTextAscii(name, "COUNT") && token_.kind == TokenKind::kStar) {
       Advance();
       if (token_.kind == TokenKind::kRightParen) {
         Advance();
@@ -642,8 +634,8 @@ class Parser {
         node.value = FilterValue::Integer(ConvertInteger(text, node.data_type));
         return;
       case FT::ftBoolean: {
-        if (SameAscii(text, formats_.true_text) || SameAscii(text, formats_.false_text)) {
-          node.value = FilterValue::Boolean(SameAscii(text, formats_.true_text));
+        if (SameTextAscii(text, formats_.true_text) || SameTextAscii(text, formats_.false_text)) {
+          node.value = FilterValue::Boolean(SameTextAscii(text, formats_.true_text));
           return;
         }
         const auto number = ParseFloat(text, formats_.decimal_separator);

@@ -22,14 +22,6 @@ using Kind = FilterValue::Kind;
   throw EConvertError(FormatMessage("'%s' is not a valid %s", {text, what}));
 }
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 template <typename T>
 int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -182,8 +174,8 @@ bool BooleanOf(const FilterValue& value, const FormatSettings& formats) {
       return value.AsDouble() != 0;
     case Kind::kString: {
       const std::string_view text = TrimBlanks(value.AsString());
-      if (SameAscii(text, formats.true_text)) return true;
-      if (SameAscii(text, formats.false_text)) return false;
+      if (SameTextAscii(text, formats.true_text)) return true;
+      if (SameTextAscii(text, formats.false_text)) return false;
       const auto number = ParseFloat(text, formats.decimal_separator);
       if (!number) InvalidText(value.AsString(), "boolean value");
       return *number != 0;
