@@ -52,10 +52,6 @@ std::string_view TrimBlanksRight(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  return TrimBlanksRight(TrimBlanksLeft(text));
-}
-
 std::string_view UpToNul(std::string_view text) {
   if (text.empty()) return text;
   const void* nul = std::memchr(text.data(), 0, text.size());

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "table/text.h"
+
 namespace notavo {
 
 // Character rules for the engine's 8-bit Windows-1252 text.
@@ -35,8 +37,8 @@ constexpr bool IsBlankOrControl(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
-// The text without blanks and control characters at both ends, at the start, at the end.
-std::string_view TrimBlanks(std::string_view text);
+// The text without blanks and control characters at the start, at the end
+// (TrimBlanks in table/text.h takes both ends).
 std::string_view TrimBlanksLeft(std::string_view text);
 std::string_view TrimBlanksRight(std::string_view text);
 

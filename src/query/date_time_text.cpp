@@ -1,51 +1,12 @@
 #include "query/date_time_text.h"
 
 #include <cmath>
-#include <ctime>
 #include <vector>
 
 #include "query/ansi_text.h"
 
 namespace notavo {
 namespace {
-
-constexpr double kMillisecondsPerDay = 86'400'000.0;
-// Days from 1 January 1970 back to 30 December 1899.
-constexpr long kUnixEpochDay = 25'569;
-constexpr double kFirstValidDay = -693'593;  // 1 January 0001
-constexpr double kLastValidDay = 2'958'465;  // 31 December 9999
-
-// Days since 1 January 1970 of a proleptic Gregorian date.
-long DaysFromCivil(long year, long month, long day) {
-  year -= month <= 2;
-  const long era = (year >= 0 ? year : year - 399) / 400;
-  const long year_of_era = year - era * 400;
-  const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-void CivilFromDays(long days, CivilDateTime& out) {
-  days += 719468;
-  const long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long day_of_era = days - era * 146097;
-  const long year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const long month_index = (5 * day_of_year + 2) / 153;
-  out.day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  out.month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
-  out.year = static_cast<int>(year_of_era + era * 400 + (out.month <= 2));
-}
-
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -161,32 +122,6 @@ std::string FormatWith(std::string_view format, const CivilDateTime& at,
 
 }  // namespace
 
-std::optional<CivilDateTime> DecodeDateTime(double value) {
-  if (!(value >= kFirstValidDay && value < kLastValidDay + 1)) return std::nullopt;
-  double whole_days = std::trunc(value);
-  auto milliseconds = std::llround(std::fabs(value - whole_days) * kMillisecondsPerDay);
-  if (milliseconds >= static_cast<long long>(kMillisecondsPerDay)) {
-    milliseconds -= static_cast<long long>(kMillisecondsPerDay);
-    whole_days += value < 0 ? -1 : 1;
-    if (whole_days < kFirstValidDay || whole_days > kLastValidDay) return std::nullopt;
-  }
-  CivilDateTime at;
-  CivilFromDays(static_cast<long>(whole_days) - kUnixEpochDay, at);
-  at.millisecond = static_cast<int>(milliseconds % 1000);
-  at.second = static_cast<int>(milliseconds / 1000 % 60);
-  at.minute = static_cast<int>(milliseconds / 60'000 % 60);
-  at.hour = static_cast<int>(milliseconds / 3'600'000);
-  return at;
-}
-
-std::optional<double> EncodeDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month)) {
-    return std::nullopt;
-  }
-  return static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochDay);
-}
-
 std::optional<double> ParseDate(std::string_view text, const FormatSettings& formats,
                                 std::string_view format) {
   const auto numbers =
@@ -275,16 +210,6 @@ std::optional<std::string> FormatDateTime(double value, const FormatSettings& fo
     text += FormatWith(formats.long_time_format, *at, formats);
   }
   return text;
-}
-
-double CurrentDateTime() {
-  const auto now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const double date = static_cast<double>(
-      DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + kUnixEpochDay);
-  return date +
-         ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000.0 / kMillisecondsPerDay;
 }
 
 }  // namespace notavo

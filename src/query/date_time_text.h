@@ -5,28 +5,13 @@
 #include <string_view>
 
 #include "query/format_settings.h"
+#include "table/date_time.h"
 
 namespace notavo {
 
 // Date-time values are day counts from 30 December 1899 with the time of day
 // as the fraction; a negative value counts days back with the fraction still
 // forward from that day's midnight. Years 1 to 9999 are valid.
-
-struct CivilDateTime {
-  int year = 1899;
-  int month = 12;
-  int day = 30;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
-
-// The calendar fields of a value, rounded to the millisecond; nothing outside years 1-9999.
-std::optional<CivilDateTime> DecodeDateTime(double value);
-
-// The day count of a valid calendar date.
-std::optional<double> EncodeDate(int year, int month, int day);
 
 // Reads a date laid out as `format` says: three numbers in the format's order of
 // day, month and year, divided by the format's separator ('/' there meaning the
@@ -47,7 +32,5 @@ std::optional<double> ParseDateTime(std::string_view text, const FormatSettings&
 // Nothing outside years 1-9999.
 std::optional<std::string> FormatDateTime(double value, const FormatSettings& formats);
 
-// The current local date and time.
-double CurrentDateTime();
 
 }  // namespace notavo

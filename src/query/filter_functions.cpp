@@ -136,7 +136,7 @@ FilterValue CallFilterFunction(FilterFunction function, const FilterValue& argum
       return FilterValue::Float(std::fabs(value - std::trunc(value)));
     }
     case FilterFunction::kGetDate:
-      return FilterValue::DateTime(CurrentDateTime());
+      return FilterValue::DateTime(Now());
   }
   throw EMemTableFilterError(
       FormatMessage("Invalid function name %s", {std::to_string(static_cast<int>(function))}));
