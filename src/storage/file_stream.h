@@ -22,6 +22,8 @@ class FileStream final : public ByteStream {
   };
 
   FileStream(const std::string& path, Mode mode);
+  // Takes over a file the caller has opened (a temporary file, say).
+  explicit FileStream(int descriptor) : descriptor_(descriptor) {}
   ~FileStream() override;
 
   size_t Read(char* data, size_t size) override;

@@ -1,0 +1,424 @@
+#include "storage/binary_stream_format.h"
+
+#include <algorithm>
+
+#include "storage/byte_stream.h"
+#include "storage/column_value.h"
+#include "storage/layout_version.h"
+#include "storage/stream_errors.h"
+#include "storage/value_reader.h"
+#include "storage/value_writer.h"
+#include "table/errors.h"
+#include "table/mem_table.h"
+#include "table/text.h"
+
+namespace notavo {
+
+namespace {
+
+// The longest string, byte or BCD column a file may describe; longer sizes
+// would make every row of the table huge.
+constexpr int32_t kLongestStringSize = 8192;
+constexpr int32_t kLargestBcdSize = 32;
+constexpr int32_t kGuidSize = 38;
+constexpr int kProgressStep = 100;
+
+bool SizeFitsType(FieldType type, int32_t size) {
+  switch (type) {
+    case FieldType::ftString:
+    case FieldType::ftFixedChar:
+    case FieldType::ftWideString:
+    case FieldType::ftBytes:
+    case FieldType::ftVarBytes:
+      return size >= 0 && size <= kLongestStringSize;
+    case FieldType::ftBCD:
+    case FieldType::ftFMTBcd:
+      return size >= 0 && size <= kLargestBcdSize;
+    case FieldType::ftGuid:
+      return size == 0 || size == kGuidSize;
+    case FieldType::ftArray:
+      return size >= 0 && size <= ZEB_MAX_FIELDS;
+    default:
+      return IsBlobType(type) ? size >= 0 : size == 0;
+  }
+}
+
+// Adds the definition of a column a file describes, refusing what the table
+// cannot hold: an empty or repeated name, a size the type does not take, more
+// columns than a row has room for.
+void AddColumnDefinition(TzebCustomMemTable& table, const ColumnDescription& column) {
+  TFieldDefs& definitions = table.FieldDefs();
+  if (definitions.size() >= static_cast<size_t>(ZEB_MAX_FIELDS)) {
+    throw EMemTableError("Too many fielddefs. Please raise ZEB_MAX_FIELDS value.");
+  }
+  if (column.Name.empty()) DatabaseError("Field name missing", table.Name());
+  for (const TFieldDef& definition : definitions) {
+    if (SameText(definition.Name, column.Name)) {
+      DatabaseError(FormatMessage("Duplicate field name '%s'", {column.Name}), table.Name());
+    }
+  }
+  if (!SizeFitsType(column.Type, column.Size)) {
+    DatabaseError(FormatMessage("Invalid field size %d for field '%s'",
+                                {std::to_string(column.Size), column.Name}),
+                  table.Name());
+  }
+  TFieldDef definition(column.Name, column.Type, column.Size, column.Required);
+  definition.ReadOnly = column.ReadOnly;
+  definition.DefaultExpression = column.DefaultExpression;
+  definitions.push_back(std::move(definition));
+}
+
+// Opens the table with the columns defined so far and gives each the
+// settings its description carried; the framework creates the column
+// objects only when the table opens.
+void OpenWithColumns(TzebCustomMemTable& table, const std::vector<ColumnDescription>& created) {
+  table.Open();
+  const auto& fields = table.Fields();
+  for (size_t index = 0; index < created.size() && index < fields.size(); ++index) {
+    TField& field = *fields[index];
+    field.SetKind(created[index].Kind);
+    field.SetDisplayLabel(created[index].DisplayLabel);
+    field.SetEditMask(created[index].EditMask);
+    field.SetDisplayWidth(created[index].DisplayWidth);
+  }
+}
+
+// Keeps the table in insert state, so that column values can be written, for a scope.
+class TemporaryState {
+ public:
+  TemporaryState(TzebCustomMemTable& table, TDataSetState state)
+      : table_(table), previous_(table.SetTempState(state)) {}
+  ~TemporaryState() { table_.RestoreState(previous_); }
+  TemporaryState(const TemporaryState&) = delete;
+  TemporaryState& operator=(const TemporaryState&) = delete;
+
+ private:
+  TzebCustomMemTable& table_;
+  TDataSetState previous_;
+};
+
+// Points the table's field access at no particular row again when a scope ends.
+class WorkingRowScope {
+ public:
+  explicit WorkingRowScope(TzebCustomMemTable& table) : table_(table) {}
+  ~WorkingRowScope() { table_.WorkingRowOverride = nullptr; }
+  WorkingRowScope(const WorkingRowScope&) = delete;
+  WorkingRowScope& operator=(const WorkingRowScope&) = delete;
+
+ private:
+  TzebCustomMemTable& table_;
+};
+
+// The rows of the record being read, newest version first. They are freed
+// with their blocks unless the record is handed over to the storage.
+class RecordVersions {
+ public:
+  explicit RecordVersions(TzebCommon& common) : common_(common), head_(common.AllocRow()) {}
+  ~RecordVersions() {
+    for (TzebRow* row = head_; row != nullptr;) {
+      TzebRow* older = row->PriorVersion;
+      common_.FreeRow(row, true, false);
+      row = older;
+    }
+  }
+  RecordVersions(const RecordVersions&) = delete;
+  RecordVersions& operator=(const RecordVersions&) = delete;
+
+  // The row of the next version: the head first, then each time a new row
+  // linked from the previous one as its PriorVersion.
+  TzebRow* NextVersion() {
+    if (last_ == nullptr) return last_ = head_;
+    last_->PriorVersion = common_.AllocRow();
+    return last_ = last_->PriorVersion;
+  }
+  TzebRow* Head() const { return head_; }
+  void Release() { head_ = nullptr; }
+
+ private:
+  TzebCommon& common_;
+  TzebRow* head_;
+  TzebRow* last_ = nullptr;
+};
+
+}  // namespace
+
+TzebCustomBinaryStreamFormat::TzebCustomBinaryStreamFormat() = default;
+
+TzebCustomBinaryStreamFormat::~TzebCustomBinaryStreamFormat() = default;
+
+void TzebCustomBinaryStreamFormat::SetBufferSize(int size) {
+  buffer_size_ = std::max(size, kDefaultBufferSize);
+}
+
+std::string TzebCustomBinaryStreamFormat::VersionText() const { return "3.00"; }
+
+void TzebCustomBinaryStreamFormat::MapLoadColumn(TzebCustomMemTable& /*table*/,
+                                                 const std::string& /*label*/, int position,
+                                                 int /*column_count*/, int& column_index) {
+  column_index = position;
+}
+
+std::vector<TField*> TzebCustomBinaryStreamFormat::ChosenColumns(TzebCustomMemTable& table) const {
+  std::vector<TField*> columns;
+  for (int index : SaveColumns()) {
+    if (index >= 0) columns.push_back(table.Fields()[static_cast<size_t>(index)].get());
+  }
+  return columns;
+}
+
+// ---------------------------------------------------------------- saving
+
+void TzebCustomBinaryStreamFormat::BeginSave(TzebCustomMemTable& table) {
+  TzebCustomStreamFormat::BeginSave(table);
+  writer_ = std::make_unique<ValueWriter>(*LayoutStream(), static_cast<size_t>(buffer_size_));
+  writer_->WriteSignature();
+  writer_->WriteInteger(kCurrentLayoutVersion);
+}
+
+void TzebCustomBinaryStreamFormat::WriteDefinitions(TzebCustomMemTable& table) {
+  writer_->WriteListBegin();
+  if (sfDef.Contains(sfSaveDef)) {
+    const bool with_kind = sfFieldKind.Contains(sfSaveFieldKind);
+    for (TField* field : ChosenColumns(table)) {
+      WriteColumnDescription(*writer_, DescribeColumn(*field, with_kind));
+    }
+  }
+  writer_->WriteListEnd();
+  // The memory table keeps no index definitions, so the index list is empty.
+  writer_->WriteListBegin();
+  writer_->WriteListEnd();
+}
+
+void TzebCustomBinaryStreamFormat::WriteRecords(TzebCustomMemTable& table) {
+  const std::vector<TField*> columns = ChosenColumns(table);
+  if (sfDataTypeHeader.Contains(sfSaveDataTypeHeader)) {
+    writer_->WriteListBegin();
+    writer_->WriteInteger(static_cast<int32_t>(columns.size()));
+    for (TField* field : columns) writer_->WriteInteger(static_cast<int32_t>(field->DataType()));
+    writer_->WriteListEnd();
+  }
+  writer_->WriteListBegin();
+  // Storage order has empty slots where rows were removed; they are passed over.
+  const std::vector<TzebRow*>& source = sfUsingIndex.Contains(sfSaveUsingIndex)
+                                            ? table.CurrentIndex().References
+                                            : table.Common().Rows();
+  const size_t count = source.size();
+  int written = 0;
+  table.SavedCompletely = false;
+  for (size_t position = 0; position < count; ++position) {
+    if (table.SaveLimit > 0 && written == table.SaveLimit) break;
+    if (position % kProgressStep == 0) {
+      table.ReportProgress(static_cast<int>(position * 100 / count), mtpcSave);
+    }
+    TzebRow* row = source[position];
+    if (row == nullptr) continue;
+    table.WorkingRowOverride = row;
+    if (!ShouldWriteRecord(table, row)) continue;
+    writer_->WriteListBegin();
+    WriteRecordVersion(row, columns);
+    if (sfDeltas.Contains(sfSaveDeltas)) {
+      for (TzebRow* older = row->PriorVersion; older != nullptr; older = older->PriorVersion) {
+        table.WorkingRowOverride = older;
+        WriteRecordVersion(older, columns);
+      }
+    }
+    writer_->WriteListEnd();
+    ++written;
+  }
+  writer_->WriteListEnd();
+  table.SavedCompletely = !(table.SaveLimit > 0 && written == table.SaveLimit);
+}
+
+bool TzebCustomBinaryStreamFormat::ShouldWriteRecord(TzebCustomMemTable& table,
+                                                     TzebRow* row) const {
+  if (!table.AcceptRecord(row, false)) return false;
+  if (!sfData.Contains(sfSaveData) && row->RowStatus == rsUnmodified) return false;
+  if (!sfDontFilterDeltas.Contains(sfSaveDontFilterDeltas) && row->RowStatus == rsDeleted) {
+    const TzebRow* oldest = row;
+    while (oldest->PriorVersion != nullptr) oldest = oldest->PriorVersion;
+    if (oldest->RowStatus == rsInserted) return false;
+  }
+  return true;
+}
+
+void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebRow* row,
+                                                      const std::vector<TField*>& columns) {
+  writer_->WriteInteger(row->RowStatus);
+  for (TField* field : columns) {
+    const bool is_null = field->IsNull();
+    writer_->WriteBoolean(is_null);
+    if (!is_null) WriteColumnValue(*writer_, *field);
+  }
+}
+
+void TzebCustomBinaryStreamFormat::EndSave(TzebCustomMemTable& table) {
+  FirstFailure failure;
+  if (writer_) failure.Run([&] { writer_->Flush(); });
+  writer_.reset();
+  table.WorkingRowOverride = nullptr;
+  if (!failure.Happened()) {
+    TzebCustomStreamFormat::EndSave(table);
+    return;
+  }
+  // The layout is incomplete, so it is not handed to OnCompress.
+  RestoreTableAfterSave(table, failure);
+  failure.RethrowIfAny();
+}
+
+// ---------------------------------------------------------------- loading
+
+void TzebCustomBinaryStreamFormat::BeginLoad(TzebCustomMemTable& table) {
+  TzebCustomStreamFormat::BeginLoad(table);
+  stream_size_ = LayoutStream()->Size();
+  record_counter_ = 0;
+  type_header_.clear();
+  reader_ = std::make_unique<ValueReader>(*LayoutStream(), static_cast<size_t>(buffer_size_));
+  reader_->ReadSignature();
+  layout_version_ = reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion
+                                                          : reader_->ReadInteger();
+}
+
+void TzebCustomBinaryStreamFormat::ReadDefinitions(TzebCustomMemTable& table) {
+  std::vector<ColumnDescription> created;
+  bool had_entry = false;
+  try {
+    ReadColumnList(table, created, had_entry);
+    if (layout_version_ >= kFirstVersionWithIndexList) ReadIndexList();
+  } catch (...) {
+    // The table opens with what was read; when that fails too (no column
+    // was complete), the opening's failure is the one reported.
+    if (had_entry) OpenWithColumns(table, created);
+    throw;
+  }
+  if (had_entry) OpenWithColumns(table, created);
+}
+
+void TzebCustomBinaryStreamFormat::ReadColumnList(TzebCustomMemTable& table,
+                                                  std::vector<ColumnDescription>& created,
+                                                  bool& had_entry) {
+  const bool load_definitions = sfDef.Contains(sfLoadDef);
+  reader_->ReadListBegin();
+  while (!reader_->EndOfList()) {
+    if (!had_entry && load_definitions) {
+      table.Close();
+      table.FieldDefs().clear();
+    }
+    had_entry = true;
+    ColumnDescription column = ReadColumnDescription(*reader_, layout_version_);
+    if (!load_definitions) continue;
+    AddColumnDefinition(table, column);
+    created.push_back(std::move(column));
+  }
+  reader_->ReadListEnd();
+}
+
+void TzebCustomBinaryStreamFormat::ReadIndexList() {
+  reader_->ReadListBegin();
+  while (!reader_->EndOfList()) SkipIndexDescription(*reader_);
+  reader_->ReadListEnd();
+}
+
+void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
+  TemporaryState insert_state(table, TDataSetState::dsInsert);
+  table.RestartAutoInc();
+  if (sfDataTypeHeader.Contains(sfLoadDataTypeHeader)) ReadTypeHeader();
+  table.LoadedCompletely = false;
+  reader_->ReadListBegin();
+  int loaded = 0;
+  while (!reader_->EndOfList()) {
+    if (table.LoadLimit > 0 && loaded == table.LoadLimit) return;
+    ReportLoadProgress(table);
+    ReadRecord(table);
+    ++loaded;
+  }
+  reader_->ReadListEnd();
+  table.LoadedCompletely = true;
+}
+
+void TzebCustomBinaryStreamFormat::ReadTypeHeader() {
+  reader_->ReadListBegin();
+  const int32_t count = reader_->ReadInteger();
+  for (int32_t index = 0; index < count; ++index) type_header_.push_back(reader_->ReadInteger());
+  reader_->ReadListEnd();
+}
+
+void TzebCustomBinaryStreamFormat::ReportLoadProgress(TzebCustomMemTable& table) {
+  record_counter_ = (record_counter_ + 1) % kProgressStep;
+  if (record_counter_ != 0 || stream_size_ <= 0) return;
+  table.ReportProgress(static_cast<int>(reader_->Position() * 100 / stream_size_), mtpcLoad);
+}
+
+void TzebCustomBinaryStreamFormat::ReadRecord(TzebCustomMemTable& table) {
+  RecordVersions versions(table.Common());
+  WorkingRowScope working_row(table);
+  if (layout_version_ < kFirstVersionWithRecordLists) {
+    ReadRecordVersion(table, versions.NextVersion());
+  } else {
+    reader_->ReadListBegin();
+    while (!reader_->EndOfList()) {
+      TzebRow* row = versions.NextVersion();
+      ReadStatus(row);
+      ReadRecordVersion(table, row);
+    }
+    reader_->ReadListEnd();
+  }
+  StoreRecord(table, versions.Head());
+  versions.Release();
+}
+
+// Statuses beyond deleted have no meaning in a row, so a file cannot bring them in.
+void TzebCustomBinaryStreamFormat::ReadStatus(TzebRow* row) {
+  const int32_t status = reader_->ReadInteger();
+  if (status < rsUnmodified || status > rsDeleted) throw EReadError(kInvalidPropertyValue);
+  row->RowStatus = static_cast<uint8_t>(status);
+}
+
+void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row) {
+  table.WorkingRowOverride = row;
+  const auto& fields = table.Fields();
+  const bool with_null_flags = layout_version_ >= kFirstVersionWithNullFlags;
+  for (size_t column = 0; column < fields.size(); ++column) {
+    const int target = LoadColumns()[column];
+    const bool is_null = with_null_flags && reader_->ReadBoolean();
+    if (target < 0) {
+      if (!is_null) SkipColumnValue(*reader_, TypeToSkip(table, column));
+      continue;
+    }
+    TField& field = *fields[static_cast<size_t>(target)];
+    if (is_null) {
+      field.Clear();
+      continue;
+    }
+    ReadColumnValue(*reader_, field);
+    if (&field == table.AutoIncField() && !field.IsNull()) {
+      table.Common().LastAutoInc = std::max(table.Common().LastAutoInc, field.AsInteger());
+    }
+  }
+}
+
+// The type header tells the type of a column that is not loaded; without
+// one, the table's own column at that place stands in.
+FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table,
+                                                   size_t column) const {
+  if (column >= type_header_.size()) return table.Fields()[column]->DataType();
+  const int32_t code = type_header_[column];
+  if (code < 0 || code >= kFieldTypeCount) throw EReadError(kInvalidPropertyValue);
+  return static_cast<FieldType>(code);
+}
+
+void TzebCustomBinaryStreamFormat::StoreRecord(TzebCustomMemTable& table, TzebRow* row) {
+  TzebCommon& common = table.Common();
+  row->SlotId = common.NextSlotId++;
+  row->UniqueId = common.NextUniqueId++;
+  row->RowFlags |= TzebRow::kStoredFlag;
+  common.AppendStoredRow(row);
+  if (row->RowStatus == rsDeleted) ++common.DeletedVersions;
+}
+
+void TzebCustomBinaryStreamFormat::EndLoad(TzebCustomMemTable& table) {
+  reader_.reset();
+  table.WorkingRowOverride = nullptr;
+  TzebCustomStreamFormat::EndLoad(table);
+}
+
+}  // namespace notavo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/column_description.h"
+#include "storage/stream_format.h"
+#include "table/field_type.h"
+
+namespace notavo {
+
+struct TzebRow;
+class ValueReader;
+class ValueWriter;
+
+// The binary table layout of the data file: the signature "TPF0", the layout
+// version, the column list, the index list, the type header and the record
+// list, each a tagged value or a list of them (value_writer.h). Saving writes
+// version 251. Loading reads every older version by what it lacks
+// (layout_version.h), skips the values of columns it does not load, and
+// stops after the record list: bytes after it are never read.
+//
+// A load that fails leaves the table as its end phase finds it: when the
+// failure came after the first column had been created, open with the columns
+// created so far, holding every record read completely before the failure in
+// file order, positioned on the first, with LastAutoInc at the largest ID
+// read (one below AutoIncMinValue when none was); when it came inside the
+// first column description, closed and empty (the reopening then fails with
+// "There must be at least one field", which is the failure reported); when it
+// came in the signature or version, or the column list was empty, as the
+// caller left it.
+class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
+ public:
+  static constexpr int kDefaultBufferSize = 16384;
+
+  TzebCustomBinaryStreamFormat();
+  ~TzebCustomBinaryStreamFormat() override;
+
+  // Records are written in the order of the table's current index; without
+  // it in storage order.
+  TzebStreamFlagsUsingIndex sfUsingIndex{sfSaveUsingIndex};
+  // The type header is written / expected.
+  TzebStreamFlagsDataTypeHeader sfDataTypeHeader{sfSaveDataTypeHeader, sfLoadDataTypeHeader};
+
+  // The buffer of the value writer and reader; a value below the default sets the default.
+  int BufferSize() const { return buffer_size_; }
+  void SetBufferSize(int size);
+
+  // The version number of the file being loaded (100 for a file without one).
+  int32_t LayoutVersion() const { return layout_version_; }
+
+  // The listed column at a position loads into the table column at the same position.
+  void MapLoadColumn(TzebCustomMemTable& table, const std::string& label, int position,
+                     int column_count, int& column_index) override;
+
+ protected:
+  std::string VersionText() const override;
+  void BeginSave(TzebCustomMemTable& table) override;
+  void WriteDefinitions(TzebCustomMemTable& table) override;
+  void WriteRecords(TzebCustomMemTable& table) override;
+  void EndSave(TzebCustomMemTable& table) override;
+  void BeginLoad(TzebCustomMemTable& table) override;
+  void ReadDefinitions(TzebCustomMemTable& table) override;
+  void ReadRecords(TzebCustomMemTable& table) override;
+  void EndLoad(TzebCustomMemTable& table) override;
+
+ private:
+  std::vector<TField*> ChosenColumns(TzebCustomMemTable& table) const;
+  bool ShouldWriteRecord(TzebCustomMemTable& table, TzebRow* row) const;
+  void WriteRecordVersion(TzebRow* row, const std::vector<TField*>& columns);
+  void ReadColumnList(TzebCustomMemTable& table, std::vector<ColumnDescription>& created,
+                      bool& had_entry);
+  void ReadIndexList();
+  void ReadTypeHeader();
+  void ReadRecord(TzebCustomMemTable& table);
+  void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row);
+  void ReadStatus(TzebRow* row);
+  FieldType TypeToSkip(TzebCustomMemTable& table, size_t column) const;
+  void StoreRecord(TzebCustomMemTable& table, TzebRow* row);
+  void ReportLoadProgress(TzebCustomMemTable& table);
+
+  int buffer_size_ = kDefaultBufferSize;
+  std::unique_ptr<ValueWriter> writer_;
+  std::unique_ptr<ValueReader> reader_;
+  int64_t stream_size_ = 0;
+  int32_t layout_version_ = 0;
+  int record_counter_ = 0;
+  std::vector<int32_t> type_header_;
+};
+
+// The class the card file places on its main window; it adds nothing.
+class TzebBinaryStreamFormat : public TzebCustomBinaryStreamFormat {};
+
+}  // namespace notavo

@@ -1,0 +1,174 @@
+#include "storage/column_value.h"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/file_type_table.h"
+#include "storage/stream_errors.h"
+#include "storage/value_reader.h"
+#include "storage/value_writer.h"
+#include "table/errors.h"
+#include "table/field.h"
+
+namespace notavo {
+
+namespace {
+
+using enum FileValueEncoding;
+
+// Day counts of 1 January of year 1 and of 1 January 10000; the fraction of a
+// negative count is the time of its own day, so -693593.9 is still in year 1.
+constexpr double kDayBeforeYearOne = -693594.0;
+constexpr double kFirstDayAfterYear9999 = 2958466.0;
+constexpr double kTwoToThe63 = 9223372036854775808.0;
+constexpr double kTenThousand = 10000.0;
+constexpr UChar32 kReplacementCharacter = u'?';
+
+[[noreturn]] void InvalidPropertyValue() { throw EReadError(kInvalidPropertyValue); }
+
+bool IsDateTimeType(FieldType type) {
+  return type == FieldType::ftDate || type == FieldType::ftTime || type == FieldType::ftDateTime;
+}
+
+std::string Utf16ToUtf8(const std::u16string& utf16) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strToUTF8WithSub(nullptr, 0, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
+                     kReplacementCharacter, nullptr, &status);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(),
+                     static_cast<int32_t>(utf16.size()), kReplacementCharacter, nullptr, &status);
+  return utf8;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()),
+                       kReplacementCharacter, nullptr, &status);
+  std::u16string utf16(static_cast<size_t>(length), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(utf16.data(), length, &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), kReplacementCharacter, nullptr, &status);
+  return utf16;
+}
+
+// A wide string's native form: a 32-bit byte count, then that many bytes of UTF-16.
+std::string WideStringAsUtf8(const TField& field) {
+  std::vector<char> native(field.DataSize());
+  field.GetData(native.data());
+  uint32_t bytes = 0;
+  std::memcpy(&bytes, native.data(), sizeof bytes);
+  const size_t units = std::min<size_t>(bytes, native.size() - sizeof bytes) / 2;
+  std::u16string utf16(units, u'\0');
+  std::memcpy(utf16.data(), native.data() + sizeof bytes, units * 2);
+  return Utf16ToUtf8(utf16);
+}
+
+void SetWideStringFromUtf8(TField& field, std::string_view utf8) {
+  std::u16string utf16 = Utf8ToUtf16(utf8);
+  utf16.resize(std::min(utf16.size(), static_cast<size_t>(field.Size())));
+  std::vector<char> native(field.DataSize(), '\0');
+  const auto bytes = static_cast<uint32_t>(utf16.size() * 2);
+  std::memcpy(native.data(), &bytes, sizeof bytes);
+  std::memcpy(native.data() + sizeof bytes, utf16.data(), bytes);
+  field.SetData(native.data());
+}
+
+void ReadNumberInto(ValueReader& reader, TField& field) {
+  const double value = reader.ReadNumber();
+  if (field.DataType() == FieldType::ftLargeint) {
+    if (!(value >= -kTwoToThe63 && value < kTwoToThe63)) InvalidPropertyValue();
+    field.SetAsLargeInt(static_cast<int64_t>(value));
+  } else if (IsDateTimeType(field.DataType())) {
+    if (value == 0.0) {
+      field.Clear();
+      return;
+    }
+    if (!(value > kDayBeforeYearOne && value < kFirstDayAfterYear9999)) InvalidPropertyValue();
+    field.SetAsDateTime(value);
+  } else {
+    field.SetAsFloat(value);
+  }
+}
+
+}  // namespace
+
+void WriteColumnValue(ValueWriter& writer, const TField& field) {
+  switch (FileEncodingOf(field.DataType())) {
+    case kInteger:
+      writer.WriteInteger(static_cast<int32_t>(field.AsLargeInt()));
+      break;
+    case kBoolean:
+      writer.WriteBoolean(field.AsBoolean());
+      break;
+    case kNumber:
+      writer.WriteNumber(field.AsFloat());
+      break;
+    case kDecimalAmount:
+      writer.WriteCurrency(std::llround(field.AsFloat() * kTenThousand));
+      break;
+    case kUtf8InText:
+      writer.WriteText(WideStringAsUtf8(field));
+      break;
+    case kText:
+      writer.WriteText(field.AsString());
+      break;
+    case kNotAccepted:
+      throw EMemTableError(FormatMessage(kUnknownFieldType, {FileTypeName(field.DataType())}));
+  }
+}
+
+void ReadColumnValue(ValueReader& reader, TField& field) {
+  switch (FileEncodingOf(field.DataType())) {
+    case kInteger:
+      field.SetAsInteger(reader.ReadInteger());
+      break;
+    case kBoolean:
+      field.SetAsBoolean(reader.ReadBoolean());
+      break;
+    case kNumber:
+      ReadNumberInto(reader, field);
+      break;
+    case kDecimalAmount:
+      field.SetAsFloat(static_cast<double>(reader.ReadCurrency()) / kTenThousand);
+      break;
+    case kUtf8InText:
+      SetWideStringFromUtf8(field, reader.ReadTextView());
+      break;
+    case kText:
+      field.SetAsString(reader.ReadTextView());
+      break;
+    case kNotAccepted:
+      InvalidPropertyValue();
+  }
+}
+
+void SkipColumnValue(ValueReader& reader, FieldType type) {
+  switch (FileEncodingOf(type)) {
+    case kInteger:
+      reader.ReadInteger();
+      break;
+    case kBoolean:
+      reader.ReadBoolean();
+      break;
+    case kNumber:
+    case kDecimalAmount:
+      reader.ReadNumber();
+      break;
+    case kUtf8InText:
+    case kText:
+      reader.ReadTextView();
+      break;
+    case kNotAccepted:
+      InvalidPropertyValue();
+  }
+}
+
+}  // namespace notavo

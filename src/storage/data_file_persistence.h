@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "storage/binary_stream_format.h"
+
+namespace notavo {
+
+class DataFileDialogs;
+class TzebCustomMemTable;
+
+// The path of the backup kept of a data file: the data file's path with the
+// extension of its last path component (from the last dot on) replaced by
+// ".backup", or ".backup" appended when that component has no dot.
+std::string BackupPathFor(std::string_view data_file_name);
+
+// Where a data file that could not be loaded is kept when its backup is
+// copied over it: the data file's path with ".damaged" appended.
+std::string DamagedCopyPathFor(std::string_view data_file_name);
+
+// Keeps the card table in its data file: every save first copies the data
+// file to its backup, and at start a data file that is missing or cannot be
+// loaded may be replaced by its backup, as the user decides. Every save and
+// load goes through the format object, whose options are the defaults.
+// Data file, backup and kept damaged copy are private files (mode 0600).
+class DataFilePersistence {
+ public:
+  DataFilePersistence(TzebCustomMemTable& cards, DataFileDialogs& dialogs,
+                      std::string data_file_name);
+
+  std::string DataFileName;
+  // The unsaved-changes flag; a successful save clears it.
+  bool CardsChanged = false;
+
+  TzebBinaryStreamFormat& Format() { return format_; }
+  TzebCustomMemTable& Cards() { return cards_; }
+  // Whether one of the operations asked for the end of the program.
+  bool TerminationRequested() const { return termination_requested_; }
+
+  // Posts a pending edit of the card table, keeps the data file as its
+  // backup and writes the card table to the data file, which keeps its
+  // previous content until the new one is complete. Failures are raised; the
+  // data file and the backup are then as they were after the step that
+  // failed, and CardsChanged keeps its value.
+  void SaveDataFile();
+
+  // Copies the file at path to its backup path, deleting an old backup first;
+  // nothing when no file is at path. A path whose backup path names the file
+  // itself (a name ending in ".backup") is refused before anything happens,
+  // as the backup would delete the data file.
+  void BackUpDataFile(const std::string& path);
+
+  // Closes the card table, which empties it, and loads the data file. False
+  // on any failure, leaving the table as the failed load left it.
+  bool LoadDataFile();
+
+  // Loads the data file at start; when it is missing or cannot be loaded,
+  // offers its backup. After a damaged data file has been replaced by its
+  // backup the user is told and the program is asked to end.
+  void LoadDataFileAtStart();
+
+  // Asks whether to use the backup (`message` is the question's first line).
+  // No ends the program; Yes or the close box go on: a missing backup ends
+  // the program with a notice; else the data file, when there is one, is
+  // kept as its damaged copy, the backup is copied over it and loaded, and a
+  // backup that does not load ends the program with a notice. Copy failures
+  // are raised.
+  void OfferBackupRestore(const std::string& message);
+
+ private:
+  void RequestTermination();
+  void KeepDamagedDataFile();
+
+  TzebCustomMemTable& cards_;
+  DataFileDialogs& dialogs_;
+  TzebBinaryStreamFormat format_;
+  bool termination_requested_ = false;
+  std::string damaged_copy_;
+};
+
+}  // namespace notavo

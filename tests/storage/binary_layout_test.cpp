@@ -1,0 +1,132 @@
+// The bytes the binary format writes for the card table, and that they read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "card_file_fixture.h"
+#include "storage/windows_1252.h"
+
+namespace notavo {
+namespace {
+
+using testing::CardFileTest;
+using testing::EmptyCardFile;
+using testing::Hex;
+using testing::kGroceriesCreated;
+using testing::kOneCardFile;
+using testing::ToHex;
+
+constexpr size_t kRecordListOffset = 180;
+constexpr std::string_view kGroceriesDate = "05 00 A8 AA AA AA 9A C9 9C 0E 40";
+
+TEST_F(CardFileTest, TheEmptyCardTableIsThe182ByteFile) {
+  const std::string bytes = Save();
+  EXPECT_EQ(bytes.size(), 182u);
+  EXPECT_EQ(ToHex(bytes), ToHex(EmptyCardFile()));
+
+  Load(bytes);
+  ASSERT_EQ(cards->Fields().size(), 4u);
+  EXPECT_EQ(cards->Fields()[3]->FieldName(), kCardDateCreated);
+  EXPECT_EQ(cards->RecordCount(), 0);
+  EXPECT_EQ(ToHex(Save()), ToHex(bytes));  // the rebuilt columns describe themselves alike
+}
+
+TEST_F(CardFileTest, ACardWhoseBodyWasTypedLaterIsThe227ByteExample) {
+  AddCard("Groceries");
+  cards->Edit();
+  Field(kCardText).SetAsString("Milk, bread");
+  cards->Post();
+  const std::string bytes = Save();
+  EXPECT_EQ(bytes.size(), 227u);
+  EXPECT_EQ(ToHex(bytes), ToHex(Hex(kOneCardFile)));
+
+  Load(bytes);
+  EXPECT_EQ(Field(kCardId).AsInteger(), 1);
+  EXPECT_EQ(Field(kCardName).AsString(), "Groceries");
+  EXPECT_EQ(Field(kCardText).AsString(), "Milk, bread");
+  EXPECT_DOUBLE_EQ(Field(kCardDateCreated).AsDateTime(), kGroceriesCreated);
+  EXPECT_EQ(cards->ActiveBuffer()->RowStatus, rsModified);
+  EXPECT_EQ(ToHex(Save()), ToHex(bytes));  // the status travels on
+}
+
+// Each case: a card "A" with ID 1 and the body given, whose TEXT slot must be
+// written as the bytes given and read back as the same text.
+TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> body;
+    std::string slot;
+  };
+  const Case cases[] = {
+      {"no body", std::nullopt, Hex("09")},
+      {"empty body stored as none", std::string(), Hex("09")},
+      {"255 bytes", std::string(255, 'a'), Hex("08 06 FF") + std::string(255, 'a')},
+      {"256 bytes", std::string(256, 'a'), Hex("08 0C 00 01 00 00") + std::string(256, 'a')},
+      {"e acute alone", std::string("\xE9"), Hex("08 14 02 00 00 00 C3 A9")},
+      {"line breaks unchanged", std::string("a\r\nb"), Hex("08 06 04 61 0D 0A 62")},
+      {"euro sign", std::string("5 \x80"), Hex("08 14 05 00 00 00 35 20 E2 82 AC")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cards = CreateCardTable();
+    AddCard("A", c.body);
+    const std::string expected_records = Hex("01 01 02 00 08 02 01 08 06 01 41") + c.slot +
+                                         Hex("08") + Hex(kGroceriesDate) + Hex("00 00");
+    const std::string bytes = Save();
+    EXPECT_EQ(ToHex(bytes.substr(kRecordListOffset)), ToHex(expected_records));
+
+    Load(bytes);
+    EXPECT_EQ(Field(kCardText).IsNull(), !c.body || c.body->empty());
+    EXPECT_EQ(Field(kCardText).AsString(), c.body.value_or(""));
+  }
+}
+
+TEST_F(CardFileTest, NamesWithBytesAbove127AreWrittenAsUtf8) {
+  AddCard("Caf\xE9 \x93quotes\x94");
+  const std::string bytes = Save();
+  const std::string utf8 = Windows1252ToUtf8("Caf\xE9 \x93quotes\x94");
+  EXPECT_NE(bytes.find(Hex("08 14") + std::string(1, static_cast<char>(utf8.size())) +
+                       Hex("00 00 00") + utf8),
+            std::string::npos);
+  Load(bytes);
+  EXPECT_EQ(Field(kCardName).AsString(), "Caf\xE9 \x93quotes\x94");
+}
+
+TEST_F(CardFileTest, IdsTakeTheSmallestIntegerForm) {
+  struct Case {
+    int id;
+    std::string slot;
+  };
+  const Case cases[] = {{127, Hex("08 02 7F")},
+                        {128, Hex("08 03 80 00")},
+                        {32767, Hex("08 03 FF 7F")},
+                        {32768, Hex("08 04 00 80 00 00")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    cards = CreateCardTable();
+    cards->SetAutoIncMinValue(c.id);
+    cards->Append();
+    Field(kCardName).SetAsString("A");
+    Field(kCardDateCreated).SetAsDateTime(kGroceriesCreated);
+    cards->Post();
+    const std::string bytes = Save();
+    EXPECT_EQ(ToHex(bytes.substr(kRecordListOffset + 4, c.slot.size())), ToHex(c.slot));
+    Load(bytes);
+    EXPECT_EQ(Field(kCardId).AsInteger(), c.id);
+  }
+}
+
+TEST_F(CardFileTest, RecordsAreWrittenInRowOrderAndLoadedInFileOrder) {
+  for (const char* name : {"Zoe", "Adam", "Mia"}) AddCard(name);
+  cards->First();
+  cards->Next();
+  cards->Delete();  // Adam's slot is reused by the next card, which still comes last
+  AddCard("Bob");
+  Load(Save());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Zoe", "Mia", "Bob"}));
+  cards->First();
+  EXPECT_EQ(Field(kCardName).AsString(), "Zoe");  // the load ends on the first card
+}
+
+}  // namespace
+}  // namespace notavo
