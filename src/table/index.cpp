@@ -1,5 +1,7 @@
 #include "table/index.h"
 
+#include <algorithm>
+
 #include "table/text.h"
 
 namespace notavo {
@@ -22,14 +24,43 @@ int BinarySearchById(const TzebIndex& index, int32_t unique_id, bool ascending) 
   return -1;
 }
 
-int ScanById(const TzebIndex& index, int32_t unique_id, int from) {
-  for (int position = from; position < index.Count(); ++position) {
-    if (index.References[static_cast<size_t>(position)]->UniqueId == unique_id) return position;
-  }
-  return -1;
+}  // namespace
+
+TzebMemTableCompareOptions CompareOptionsOf(TIndexOptions options) {
+  TzebMemTableCompareOptions compare = 0;
+  if (options & ixUnique) compare |= mtcoUnique;
+  if (options & ixDescending) compare |= mtcoDescending;
+  if (options & ixCaseInsensitive) compare |= mtcoCaseInsensitive;
+  if (options & ixNonMaintained) compare |= mtcoNonMaintained;
+  return compare;
 }
 
-}  // namespace
+TzebifoOptions FieldOptionsOf(TzebMemTableCompareOptions options) {
+  TzebifoOptions field = 0;
+  if (options & mtcoDescending) field |= mtifoDescending;
+  if (options & mtcoCaseInsensitive) field |= mtifoCaseInsensitive;
+  if (options & mtcoPartialKey) field |= mtifoPartial;
+  if (options & mtcoIgnoreNullKey) field |= mtifoIgnoreNull;
+  if (options & mtcoIgnoreLocale) field |= mtifoIgnoreLocale;
+  return field;
+}
+
+void TIndexDefs::Add(std::string name, std::string fields, TIndexOptions options) {
+  items_.push_back({std::move(name), std::move(fields), options});
+  on_change_();
+}
+
+void TIndexDefs::Clear() {
+  items_.clear();
+  on_change_();
+}
+
+const TIndexDef* TIndexDefs::Find(std::string_view name) const {
+  for (const TIndexDef& item : items_) {
+    if (SameText(item.Name, name)) return &item;
+  }
+  return nullptr;
+}
 
 TzebIndexes::TzebIndexes() {
   auto row_order = std::make_unique<TzebIndex>();
@@ -52,10 +83,23 @@ TzebIndex& TzebIndexes::Add(std::unique_ptr<TzebIndex> index) {
   return *indexes_.back();
 }
 
+void TzebIndexes::Remove(const TzebIndex* index) {
+  auto found = std::find_if(indexes_.begin() + 1, indexes_.end(),
+                            [index](const auto& item) { return item.get() == index; });
+  if (found != indexes_.end()) indexes_.erase(found);
+}
+
 void TzebIndexes::Reset() {
   indexes_.resize(1);
   indexes_.front()->References.clear();
   indexes_.front()->Ordered = true;
+}
+
+int ScanIndexForRecordId(const TzebIndex& index, int32_t unique_id, int from) {
+  for (int position = from; position < index.Count(); ++position) {
+    if (index.References[static_cast<size_t>(position)]->UniqueId == unique_id) return position;
+  }
+  return -1;
 }
 
 int SearchIndexForRecordId(const TzebIndex& index, int32_t unique_id) {
@@ -64,14 +108,7 @@ int SearchIndexForRecordId(const TzebIndex& index, int32_t unique_id) {
     if (position < 0) position = BinarySearchById(index, unique_id, false);
     if (position >= 0) return position;
   }
-  return ScanById(index, unique_id, 0);
-}
-
-int SearchIndexForRecord(const TzebIndex& index, const TzebRow& row) {
-  if (index.Ordered && index.Count() > 5 && index.RowOrder) {
-    return SearchIndexForRecordId(index, row.UniqueId);
-  }
-  return ScanById(index, row.UniqueId, 0);
+  return ScanIndexForRecordId(index, unique_id, 0);
 }
 
 }  // namespace notavo

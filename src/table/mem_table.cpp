@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "query/filter_tree.h"
+#include "query/index_search.h"
+#include "query/record_compare.h"
 #include "table/blob_stream.h"
 #include "table/errors.h"
 #include "table/var_block.h"
@@ -53,7 +55,10 @@ void CompressByDefault(FieldType type, std::string& bytes) {
 TzebCustomMemTable::TzebCustomMemTable(std::string name)
     : TDataSet(std::move(name)),
       common_(std::make_unique<TzebCommon>(this)),
-      current_index_(&indexes_.RowOrderIndex()) {}
+      current_index_(&indexes_.RowOrderIndex()),
+      index_defs_([this] {
+        if (Active()) SyncIndexesWithDefs();
+      }) {}
 
 TzebCustomMemTable::~TzebCustomMemTable() {
   if (Active()) {
@@ -125,30 +130,17 @@ void TzebCustomMemTable::InternalOpen() {
   pending_reposition_pos_ = -1;
   indexes_.Reset();
   current_index_ = &indexes_.RowOrderIndex();
+  CreateIndexesFromDefs();
   before_close_ran_ = false;
 }
 
 void TzebCustomMemTable::DoAfterOpen() {
-  RebuildIndexes();
+  for (const auto& index : indexes_.All()) index->Ordered = false;
+  SyncIndexesWithDefs();
+  ApplyIndexSelection();
   if (!filter_text_.empty()) ParseFilter();
   UpdateNeedsFiltering();
   TDataSet::DoAfterOpen();
-}
-
-void TzebCustomMemTable::RebuildIndexes() {
-  StorageLock lock(*common_);
-  for (const auto& index : indexes_.All()) {
-    index->References.clear();
-    index->References.reserve(common_->Rows().size());
-    for (TzebRow* row : common_->Rows()) {
-      if (row == nullptr || !index->Admits(*row)) continue;
-      if (row->RowStatus == rsDeleted && !common_->EnableVersioning) continue;
-      index->References.push_back(row);
-    }
-    index->Ordered = true;
-  }
-  if (row_cursor_ > CurrentIndex().Count()) row_cursor_ = CurrentIndex().Count() - 1;
-  ++rows_version_;
 }
 
 void TzebCustomMemTable::RunBeforeCloseOnce() {
@@ -231,6 +223,10 @@ TzebRow* TzebCustomMemTable::WorkingRow() {
     case TDataSetState::dsCurValue:
     case TDataSetState::dsBlockRead:
       return ActiveBuffer();
+    case TDataSetState::dsSetKey:
+      return key_row_;
+    case TDataSetState::dsCalcFields:
+      return calc_row_;
     case TDataSetState::dsFilter:
       return record_under_test_;
     case TDataSetState::dsOldValue: {
@@ -408,6 +404,7 @@ void TzebCustomMemTable::InternalPost() {
   TzebRow* buffer = ActiveBuffer();
   if (State() == TDataSetState::dsEdit) {
     TzebRow* stored = CurrentIndex().References[static_cast<size_t>(row_cursor_)];
+    CheckUniqueKeys(buffer, stored);
     if (Modified()) {
       buffer->RowStatus = rsModified;
       if (common_->EnableVersioning &&
@@ -416,7 +413,7 @@ void TzebCustomMemTable::InternalPost() {
         buffer->PriorVersion = common_->CloneRow(stored, true);
       }
     }
-    MaintainIndexes(1, row_cursor_, buffer, stored);
+    MaintainIndexes(IndexChange::kEdit, row_cursor_, buffer, stored);
     common_->MoveVarData(buffer, stored);
     ++rows_version_;
     stored->RowFlags |= TzebRow::kStoredFlag;
@@ -424,6 +421,7 @@ void TzebCustomMemTable::InternalPost() {
     return;
   }
   // Insert: the new row takes over the buffer's blocks instead of copies of them.
+  CheckUniqueKeys(buffer, nullptr);
   TzebRow* row = common_->CloneRow(buffer, false);
   common_->TakeBlocks(buffer, row);
   try {
@@ -437,13 +435,13 @@ void TzebCustomMemTable::InternalPost() {
   row->RowFlags |= TzebRow::kStoredFlag;
   ++rows_version_;
   const bool appended = GetBookmarkFlag(buffer) == TBookmarkFlag::bfEOF;
-  MaintainIndexes(0, appended ? -1 : insert_pos_, row, nullptr);
+  MaintainIndexes(IndexChange::kInsert, appended ? -1 : insert_pos_, row, nullptr);
 }
 
 void TzebCustomMemTable::InternalDelete() {
   StorageLock lock(*common_);
   TzebRow* stored = CurrentIndex().References[static_cast<size_t>(row_cursor_)];
-  MaintainIndexes(2, row_cursor_, nullptr, stored);
+  MaintainIndexes(IndexChange::kDelete, row_cursor_, nullptr, stored);
   ++rows_version_;
   if (common_->EnableVersioning) {
     stored->PriorVersion = common_->CloneRow(stored, true);
@@ -468,49 +466,6 @@ void TzebCustomMemTable::DoAfterPost() {
 void TzebCustomMemTable::DoAfterDelete() {
   pending_reposition_pos_ = -1;
   TDataSet::DoAfterDelete();
-}
-
-// Keeps every index in step with a change of the storage: 0 inserts new_row
-// (before the 1-based position, or at the end for -1), 1 takes an edit of
-// old_row, 2 removes old_row.
-void TzebCustomMemTable::MaintainIndexes(int operation, int position, TzebRow* new_row,
-                                         TzebRow* old_row) {
-  for (const auto& index : indexes_.All()) {
-    const bool current = index.get() == current_index_;
-    const bool maintained = !(index->CompareOptions & mtcoNonMaintained) &&
-                            ((EnableIndexes && index->Enabled) || (operation == 2 && current));
-    if (!maintained) {
-      if (!(operation == 1 && index->RowOrder)) index->Ordered = false;
-      continue;
-    }
-    index->Ordered = true;
-    auto& references = index->References;
-    switch (operation) {
-      case 0: {
-        if (!index->Admits(*new_row)) break;
-        int at = static_cast<int>(references.size());
-        if (current && position >= 0) at = std::clamp(position - 1, 0, at);
-        references.insert(references.begin() + at, new_row);
-        if (current) {
-          pending_reposition_pos_ = at;
-          new_row->RowPos = at;
-        }
-        break;
-      }
-      case 1:
-        break;  // an edit never moves a row in row order
-      case 2: {
-        if (references.empty()) break;
-        const int at = SearchIndexForRecordId(*index, old_row->UniqueId);
-        if (at < 0) break;
-        references.erase(references.begin() + at);
-        if (current) pending_reposition_pos_ = at;
-        break;
-      }
-      default:
-        break;
-    }
-  }
 }
 
 // ---------------------------------------------------------------- cursor
@@ -603,7 +558,7 @@ void TzebCustomMemTable::InternalSetToRecord(RecordBuffer buffer) {
 void TzebCustomMemTable::GotoRow(TzebRow* row) {
   if (row == nullptr) return;
   StorageLock lock(*common_);
-  const int position = SearchIndexForRecord(CurrentIndex(), *row);
+  const int position = SearchIndexForRecord(*this, CurrentIndex(), row);
   if (position >= 0) row_cursor_ = position;
 }
 
@@ -711,10 +666,15 @@ bool TzebCustomMemTable::BookmarkValidHook(const TBookmark& bookmark) {
 
 int TzebCustomMemTable::CompareBookmarksHook(const TBookmark& a, const TBookmark& b) {
   StorageLock lock(*common_);
-  const TzebRow* row_a = ValidBookmarkRow(a);
-  const TzebRow* row_b = ValidBookmarkRow(b);
+  TzebRow* row_a = ValidBookmarkRow(a);
+  TzebRow* row_b = ValidBookmarkRow(b);
   if (row_a == nullptr || row_b == nullptr) return 0;
-  const int difference = row_a->SlotId - row_b->SlotId;
+  int difference = 0;
+  if (!CurrentIndex().RowOrder) {
+    difference = CompareIndexRecords(*this, CurrentIndex().KeyFields, row_a, row_b, false, true);
+    if (difference == 0) difference = row_a->RowPos - row_b->RowPos;
+  }
+  if (difference == 0) difference = row_a->SlotId - row_b->SlotId;
   return (difference > 0) - (difference < 0);
 }
 
@@ -787,6 +747,7 @@ bool TzebCustomMemTable::FindRecord(bool restart, bool forward) {
     if (restart) SetCursorAfterLast();
     found = MovePrior(true);
   }
+  found_ = found;
   if (found) {
     Resync(true, true);
     DoAfterScroll();

@@ -108,11 +108,43 @@ class TzebCustomMemTable : public TDataSet {
   // The row field reads return while the table filters.
   TzebRow* RecordUnderTest() const { return record_under_test_; }
 
+  // --- indexes
+  // The sorted indexes the table builds when it opens. A change while it is
+  // open brings the indexes in line at once.
+  TIndexDefs& IndexDefs() { return index_defs_; }
+  // Selects the index whose key field text ("NAME;ID") equals the names
+  // without regard to letter case; empty selects row order; a text that no
+  // index has changes nothing. While the table is closed the names are kept
+  // and applied when it opens.
+  const std::string& IndexFieldNames() const { return index_field_names_; }
+  void SetIndexFieldNames(std::string names);
+  // The same by the index's name.
+  const std::string& IndexName() const { return index_name_; }
+  void SetIndexName(std::string name);
+  // Makes the index (null: the row-order index) current, after leaving a
+  // pending edit. The current record stays current when the new index shows
+  // it; otherwise the first record becomes current.
+  void SelectCurrentIndex(TzebIndex* index);
+  // Loads the index from the stored rows and sorts it. A unique index over
+  // equal keys raises EMemTableDupKey after the sort.
+  void RebuildIndex(TzebIndex& index);
+  // Rebuilds every index (after a file brought the rows).
+  void RebuildIndexes();
+
   // --- searching
   // Moves to the first visible row whose key fields ("NAME", "NAME;ID")
   // equal the values, one value per key field; false, without moving, when
-  // there is none.
-  bool Locate(std::string_view key_fields, const std::vector<Variant>& values, TLocateOptions options);
+  // there is none. A pending edit is posted (or cancelled when unchanged)
+  // first. The key field text may carry option letters ("NAME:C").
+  bool Locate(std::string_view key_fields, const std::vector<Variant>& values,
+              TLocateOptions options);
+  // The values of the result fields ("TEXT", "NAME;TEXT") of the row Locate
+  // would find without options, one per result field; empty when there is
+  // none. The cursor does not move.
+  std::vector<Variant> Lookup(std::string_view key_fields, const std::vector<Variant>& values,
+                              std::string_view result_fields);
+  // Whether the last Locate or Lookup found a row.
+  bool Found() const { return found_; }
 
   // --- the cursor
   void SetCursorBeforeFirst() { row_cursor_ = -1; }
@@ -134,8 +166,6 @@ class TzebCustomMemTable : public TDataSet {
   void ReportProgress(int percent, TzebProgressCode code);
   // The row every field read and write targets.
   TzebRow* WorkingRow();
-  // Loads the indexes again from the stored rows (after a file brought them).
-  void RebuildIndexes();
   // The text of a string or memo field of any row, without copying: a fixed
   // string up to its zero byte, a block's bytes (read through to the stored
   // row for a buffer). Empty for null. Valid until the row or value changes.
@@ -215,12 +245,47 @@ class TzebCustomMemTable : public TDataSet {
   void RefreshAfterFilterChange();
   void ParseFilter();
   bool EvaluateFilter(TzebRow* row);
-  void MaintainIndexes(int operation, int position, TzebRow* new_row, TzebRow* old_row);
   void RunBeforeCloseOnce();
+
+  // --- indexes
+  enum class IndexChange { kInsert, kEdit, kDelete };
+  // Keeps every index in step with a change of the storage: an insert of
+  // new_row (before the 1-based position in row order, -1 to append), an edit
+  // of old_row to the values of new_row (position: old_row's in the current
+  // index), a delete of old_row.
+  void MaintainIndexes(IndexChange change, int position, TzebRow* new_row, TzebRow* old_row);
+  // Refuses the values of row when a unique index holds them for another
+  // record than stored (null for an insert).
+  void CheckUniqueKeys(TzebRow* row, TzebRow* stored);
+  std::unique_ptr<TzebIndex> MakeIndex(std::string name, std::string key_field_text,
+                                       TzebMemTableCompareOptions options);
+  void CreateIndexesFromDefs();
+  void SyncIndexesWithDefs();
+  void ApplyIndexSelection();
+  TzebIndex& AddAutomaticIndex(const TzebFieldList& key_fields);
+  void LoadIndex(TzebIndex& index);
+  int32_t CurrentRecordId();
+  void RepositionOnRecord(int32_t unique_id);
+
+  // --- searching
+  // Position in the current index of the first visible row with the key
+  // values, or -1.
+  int SearchKeyValues(std::string_view key_fields, const std::vector<Variant>& values,
+                      TLocateOptions options);
+  void FillKeyRow(TzebRow* key, const TzebFieldList& fields, const std::vector<Variant>& values);
+  int SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key);
+  int SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields, TzebRow* key);
+  int ScanCurrentIndex(const TzebFieldList& key_fields, TzebRow* key);
 
   std::unique_ptr<TzebCommon> common_;
   TzebIndexes indexes_;
   TzebIndex* current_index_;
+  TIndexDefs index_defs_;
+  std::string index_field_names_;
+  std::string index_name_;
+  TzebRow* key_row_ = nullptr;   // the working row of the set-key state
+  TzebRow* calc_row_ = nullptr;  // the working row of the calculated-fields state
+  bool found_ = false;
   int table_id_ = 0;
   int row_cursor_ = -1;
   int insert_pos_ = -1;
