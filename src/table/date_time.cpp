@@ -59,28 +59,39 @@ TDateTime NativeToDateTime(double milliseconds) {
                               static_cast<int32_t>(total % kMillisecondsPerDay)});
 }
 
-CivilDateTime DecodeDateTime(TDateTime value) {
+std::optional<CivilDateTime> DecodeDateTime(TDateTime value) {
+  if (!(value >= kFirstValidDay && value < kLastValidDay + 1)) return std::nullopt;
   const TimeStamp stamp = DateTimeToTimeStamp(value);
-  CivilDateTime parts{};
-  CivilFromDays(static_cast<int64_t>(stamp.Date) - kDateDelta + kEpochOffsetDays, parts.Year,
-                parts.Month, parts.Day);
+  const int64_t day = static_cast<int64_t>(stamp.Date) - kDateDelta;
+  if (day < kFirstValidDay || day > kLastValidDay) return std::nullopt;
+  CivilDateTime parts;
+  CivilFromDays(day + kEpochOffsetDays, parts.year, parts.month, parts.day);
   int32_t time = stamp.Time;
-  parts.Millisecond = time % 1000;
+  parts.millisecond = time % 1000;
   time /= 1000;
-  parts.Second = time % 60;
+  parts.second = time % 60;
   time /= 60;
-  parts.Minute = time % 60;
-  parts.Hour = time / 60;
+  parts.minute = time % 60;
+  parts.hour = time / 60;
   return parts;
 }
 
 TDateTime EncodeDateTime(const CivilDateTime& parts) {
-  const int64_t days = DaysFromCivil(parts.Year, static_cast<unsigned>(parts.Month),
-                                     static_cast<unsigned>(parts.Day)) -
+  const int64_t days = DaysFromCivil(parts.year, static_cast<unsigned>(parts.month),
+                                     static_cast<unsigned>(parts.day)) -
                        kEpochOffsetDays;
   const int32_t time =
-      ((parts.Hour * 60 + parts.Minute) * 60 + parts.Second) * 1000 + parts.Millisecond;
+      ((parts.hour * 60 + parts.minute) * 60 + parts.second) * 1000 + parts.millisecond;
   return TimeStampToDateTime({static_cast<int32_t>(days + kDateDelta), time});
+}
+
+std::optional<double> EncodeDate(int year, int month, int day) {
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+                             kEpochOffsetDays);
 }
 
 TDateTime Now() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace notavo {
 
@@ -28,10 +29,25 @@ double DateTimeToNative(TDateTime value);
 TDateTime NativeToDateTime(double milliseconds);
 
 struct CivilDateTime {
-  int Year, Month, Day, Hour, Minute, Second, Millisecond;
+  int year = 1899;
+  int month = 12;
+  int day = 30;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
 };
-CivilDateTime DecodeDateTime(TDateTime value);
+
+// Years 1 to 9999 are valid.
+inline constexpr double kFirstValidDay = -693'593;  // 1 January 0001
+inline constexpr double kLastValidDay = 2'958'465;  // 31 December 9999
+
+// The calendar fields of a value, rounded to the millisecond; nothing outside years 1-9999.
+std::optional<CivilDateTime> DecodeDateTime(TDateTime value);
+// The value of calendar fields; they must form a valid date and time.
 TDateTime EncodeDateTime(const CivilDateTime& parts);
+// The day count of a valid calendar date; nothing for an invalid one.
+std::optional<double> EncodeDate(int year, int month, int day);
 
 // The current local date and time.
 TDateTime Now();

@@ -228,11 +228,12 @@ std::string TField::AsString() const {
     case FieldType::ftDateTime:
     case FieldType::ftTimeStamp: {
       if (IsNull()) return {};
-      const CivilDateTime parts = DecodeDateTime(AsDateTime());
+      const std::optional<CivilDateTime> parts = DecodeDateTime(AsDateTime());
+      if (!parts) return {};
       char text[40];
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.Year,
-                    parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second,
-                    parts.Millisecond);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts->year,
+                    parts->month, parts->day, parts->hour, parts->minute, parts->second,
+                    parts->millisecond);
       return text;
     }
     default:
@@ -306,12 +307,12 @@ void TField::SetAsDateTime(TDateTime value) {
       WriteValue(buffer.data(), DateTimeToNative(value));
       break;
     case FieldType::ftTimeStamp: {
-      const CivilDateTime parts = DecodeDateTime(value);
-      const uint16_t civil[6] = {static_cast<uint16_t>(parts.Year),   static_cast<uint16_t>(parts.Month),
-                                 static_cast<uint16_t>(parts.Day),    static_cast<uint16_t>(parts.Hour),
-                                 static_cast<uint16_t>(parts.Minute), static_cast<uint16_t>(parts.Second)};
+      const CivilDateTime parts = DecodeDateTime(value).value_or(CivilDateTime{});
+      const uint16_t civil[6] = {static_cast<uint16_t>(parts.year),   static_cast<uint16_t>(parts.month),
+                                 static_cast<uint16_t>(parts.day),    static_cast<uint16_t>(parts.hour),
+                                 static_cast<uint16_t>(parts.minute), static_cast<uint16_t>(parts.second)};
       std::memcpy(buffer.data(), civil, sizeof civil);
-      WriteValue(buffer.data() + 12, static_cast<uint32_t>(parts.Millisecond));
+      WriteValue(buffer.data() + 12, static_cast<uint32_t>(parts.millisecond));
       break;
     }
     default:

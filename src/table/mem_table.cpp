@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "query/filter_tree.h"
 #include "table/blob_stream.h"
 #include "table/errors.h"
 #include "table/var_block.h"
@@ -129,6 +130,7 @@ void TzebCustomMemTable::InternalOpen() {
 
 void TzebCustomMemTable::DoAfterOpen() {
   RebuildIndexes();
+  if (!filter_text_.empty()) ParseFilter();
   UpdateNeedsFiltering();
   TDataSet::DoAfterOpen();
 }
@@ -661,6 +663,12 @@ void TzebCustomMemTable::GetBookmarkData(RecordBuffer buffer, TBookmark& bookmar
   std::memcpy(bookmark.data(), &data, sizeof data);
 }
 
+TzebRow* TzebCustomMemTable::CurrentStoredRow() {
+  TzebRow* buffer = ActiveBuffer();
+  if (buffer == nullptr || GetBookmarkFlag(buffer) != TBookmarkFlag::bfCurrent) return nullptr;
+  return ReadValue<TzebRow*>(common_->BookmarkEntry(buffer, table_id_));
+}
+
 TBookmark TzebCustomMemTable::BookmarkOf(TzebRow* row) {
   const BookmarkData data{row, common_->DataId(), row->UniqueId};
   TBookmark bookmark(sizeof data);
@@ -717,7 +725,7 @@ void TzebCustomMemTable::UpdateNeedsFiltering() {
   ++visibility_version_;
   needs_filtering_ = VisibleStatuses != 0 ||
                      (common_->DeletedVersions > 0 && !(VisibleStatuses & StatusBit(rsDeleted))) ||
-                     (filtered_ && on_filter_record_);
+                     (filtered_ && (filter_tree_ != nullptr || on_filter_record_));
 }
 
 bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
@@ -730,7 +738,10 @@ bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
   record_under_test_ = row;
   bool accept = true;
   try {
-    if ((forced || filtered_) && on_filter_record_) on_filter_record_(*this, accept);
+    if (forced || filtered_) {
+      if (on_filter_record_) on_filter_record_(*this, accept);
+      if (accept && filter_tree_ != nullptr) accept = EvaluateFilter(row);
+    }
   } catch (...) {
     record_under_test_ = previous_row;
     RestoreState(previous_state);
@@ -750,6 +761,10 @@ void TzebCustomMemTable::SetFiltered(bool value) {
   if (value == filtered_) return;
   filtered_ = value;
   if (!Active()) return;
+  if (value && filter_tree_ == nullptr && !filter_text_.empty()) {
+    SetFilter(filter_text_);
+    return;
+  }
   UpdateNeedsFiltering();
   RefreshAfterFilterChange();
 }

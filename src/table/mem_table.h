@@ -5,12 +5,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/common.h"
 #include "table/dataset.h"
+#include "query/filter_options.h"
 #include "table/index.h"
+#include "table/variant.h"
 
 namespace notavo {
+
+class FilterTree;
 
 // What a progress report is about.
 enum TzebProgressCode : uint8_t { mtpcLoad, mtpcSave, mtpcCopy, mtpcEmpty, mtpcSort, mtpcSearch };
@@ -18,6 +23,11 @@ using TzebProgressFlags = uint8_t;
 inline constexpr TzebProgressFlags ProgressFlag(TzebProgressCode code) {
   return static_cast<TzebProgressFlags>(1u << code);
 }
+
+// Options of a locate: string keys without regard to case, or matching the
+// values that begin with the key.
+enum TLocateOption : uint8_t { locCaseInsensitive = 1, locPartialKey = 2 };
+using TLocateOptions = uint8_t;
 
 // An in-memory table: every row lives in the table's storage; the cursor
 // walks the current index; closing drops every row. It plugs into the
@@ -77,7 +87,14 @@ class TzebCustomMemTable : public TDataSet {
   void SetSortID(int value) { common_->SetSortID(value); }
 
   // --- visibility
+  // The filter text, kept as assigned even when it does not parse. Assigning
+  // it on an open table parses it (failing with the parse error) and, while
+  // filtering is on, moves to the first visible row.
+  const std::string& Filter() const { return filter_text_; }
+  void SetFilter(std::string text);
   bool Filtered() const { return filtered_; }
+  // Options of the next parse of the filter text.
+  notavo::FilterOptions FilterOptions;
   // Switching re-reads the rows and moves to the first visible one.
   void SetFiltered(bool value);
   void SetOnFilterRecord(FilterRecordEvent handler);
@@ -90,6 +107,12 @@ class TzebCustomMemTable : public TDataSet {
   bool AcceptRecord(TzebRow* row, bool forced);
   // The row field reads return while the table filters.
   TzebRow* RecordUnderTest() const { return record_under_test_; }
+
+  // --- searching
+  // Moves to the first visible row whose key fields ("NAME", "NAME;ID")
+  // equal the values, one value per key field; false, without moving, when
+  // there is none.
+  bool Locate(std::string_view key_fields, const std::vector<Variant>& values, TLocateOptions options);
 
   // --- the cursor
   void SetCursorBeforeFirst() { row_cursor_ = -1; }
@@ -122,6 +145,9 @@ class TzebCustomMemTable : public TDataSet {
   // that caches rows compares them to know when to reload.
   uint64_t RowsVersion() const { return rows_version_; }
   uint64_t ContentVersion() const { return rows_version_ + visibility_version_; }
+  // The stored row the current record was fetched from; null without one
+  // (an empty table, or a new record not yet posted).
+  TzebRow* CurrentStoredRow();
   // A bookmark of a stored row, for GotoBookmark.
   TBookmark BookmarkOf(TzebRow* row);
 
@@ -187,6 +213,8 @@ class TzebCustomMemTable : public TDataSet {
   TzebRow* ValidBookmarkRow(const TBookmark& bookmark);
   void CheckClosed() const;
   void RefreshAfterFilterChange();
+  void ParseFilter();
+  bool EvaluateFilter(TzebRow* row);
   void MaintainIndexes(int operation, int position, TzebRow* new_row, TzebRow* old_row);
   void RunBeforeCloseOnce();
 
@@ -206,6 +234,8 @@ class TzebCustomMemTable : public TDataSet {
   uint64_t rows_version_ = 0;
   uint64_t visibility_version_ = 0;
   FilterRecordEvent on_filter_record_;
+  std::string filter_text_;
+  std::unique_ptr<FilterTree> filter_tree_;
 };
 
 // The table as a component publishes it; the behaviour is all in the base.

@@ -122,10 +122,12 @@ TEST(DateTimeNative, RoundsToTheMillisecond) {
   }
   EXPECT_DOUBLE_EQ(NativeToDateTime(DateTimeToNative(0.5)), 0.5);
   EXPECT_DOUBLE_EQ(NativeToDateTime(DateTimeToNative(-1.25)), -1.25);
-  const CivilDateTime parts = DecodeDateTime(EncodeDateTime({2026, 12, 12, 10, 30, 15, 250}));
-  EXPECT_EQ(parts.Year, 2026);
-  EXPECT_EQ(parts.Day, 12);
-  EXPECT_EQ(parts.Millisecond, 250);
+  const std::optional<CivilDateTime> parts = DecodeDateTime(EncodeDateTime({2026, 12, 12, 10, 30, 15, 250}));
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->year, 2026);
+  EXPECT_EQ(parts->day, 12);
+  EXPECT_EQ(parts->millisecond, 250);
+  EXPECT_FALSE(DecodeDateTime(kLastValidDay + 1));
   EXPECT_DOUBLE_EQ(EncodeDateTime({1899, 12, 30, 12, 0, 0, 0}), 0.5);
 }
 

@@ -1,0 +1,196 @@
+#include "query/mask_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "query/ansi_text.h"
+#include "query/query_errors.h"
+
+namespace notavo {
+namespace {
+
+struct MatchCase {
+  std::string value;
+  std::string pattern;
+  bool matches;
+  friend std::ostream& operator<<(std::ostream& out, const MatchCase& c) {
+    return out << c.value << " LIKE " << c.pattern;
+  }
+};
+
+class MatchMaskCases : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchMaskCases, Matches) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(MatchMask(c.value, c.pattern), c.matches)
+      << "value '" << c.value << "' pattern '" << c.pattern << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MaskMatcher, MatchMaskCases,
+    ::testing::Values(
+        // Stars, literals and letter case.
+        MatchCase{"Table", "*AB*", true}, MatchCase{"CAB", "*ab*", true},
+        MatchCase{"Acme", "*ab*", false}, MatchCase{"abc", "abc", true},
+        MatchCase{"abcd", "abc", false}, MatchCase{"xabc", "abc", false},
+        MatchCase{"aXbXc", "a*b*c", true}, MatchCase{"abc", "a*b*c*d", false},
+        MatchCase{"abab", "*ab", true}, MatchCase{"abba", "*ab", false}, MatchCase{"", "", true},
+        MatchCase{"a", "", false}, MatchCase{"", "*", true},
+        // Only a-z fold: accented letters and other bytes must be equal.
+        MatchCase{"\xC4", "*\xE4*", false}, MatchCase{"\xE4", "*\xE4*", true},
+        MatchCase{"50%", "*50%*", true}, MatchCase{"50x", "*50%*", false},
+        MatchCase{"abc", "a_c", false}, MatchCase{"a_c", "A_C", true},
+        // '?' needs a character, and is dropped right after a star.
+        MatchCase{"", "*?*", true}, MatchCase{"", "?", false}, MatchCase{"Ba", "*a?*", false},
+        MatchCase{"Bab", "*a?*", true}, MatchCase{"ab", "ab?", false},
+        MatchCase{"abc", "*?c", true}, MatchCase{"c", "*?c", true},
+        // Sets, negated sets and ranges; a range's start stays for the next range.
+        MatchCase{"xBx", "*[b]*", true}, MatchCase{"xbx", "*[B]*", true},
+        MatchCase{"ac", "*[b]*", false}, MatchCase{"b", "[a-c]", true},
+        MatchCase{"d", "[a-c]", false}, MatchCase{"e", "[a-c-e]", true},
+        MatchCase{"z", "[!a-y]", true}, MatchCase{"A", "[!a-y]", false},
+        MatchCase{"*", "[*?]", true}, MatchCase{"]", "[a-]]", true},
+        // A set needs a character: it does not match the end of the value.
+        MatchCase{"a", "a[!b]", false}, MatchCase{"ac", "a[!b]", true},
+        // Value and pattern end at their first NUL.
+        MatchCase{std::string("ab\0cd", 5), "*cd*", false},
+        MatchCase{std::string("ab\0cd", 5), "ab", true},
+        MatchCase{std::string("ab\0cd", 5), "*b", true},
+        MatchCase{std::string("ab\0cd", 5), "*b?*", false},
+        MatchCase{"a", std::string("a\0zz", 4), true}));
+
+struct MaskErrorCase {
+  std::string pattern;
+  int position;
+  friend std::ostream& operator<<(std::ostream& out, const MaskErrorCase& c) {
+    return out << c.pattern;
+  }
+};
+
+class MaskErrors : public ::testing::TestWithParam<MaskErrorCase> {};
+
+TEST_P(MaskErrors, NameThePatternAndPosition) {
+  const MaskErrorCase& c = GetParam();
+  try {
+    MaskMatcher matcher(c.pattern);
+    FAIL() << "no error for " << c.pattern;
+  } catch (const EMaskException& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "'" + c.pattern + "' is an invalid mask at (" + std::to_string(c.position) + ")");
+  }
+}
+
+std::string Stars(int skip_states) {
+  std::string pattern;
+  for (int i = 1; i < skip_states; ++i) pattern += "*a";
+  return pattern + "*";
+}
+
+INSTANTIATE_TEST_SUITE_P(MaskMatcher, MaskErrors,
+                         ::testing::Values(MaskErrorCase{"*[*", 4}, MaskErrorCase{"ab[cd", 6},
+                                           MaskErrorCase{"[]", 2}, MaskErrorCase{"[!]", 3},
+                                           MaskErrorCase{"[-a]", 2}, MaskErrorCase{"[a-", 4},
+                                           MaskErrorCase{Stars(31), 62},
+                                           MaskErrorCase{Stars(31) + "b", 62}));
+
+TEST(MaskMatcher, AcceptsThirtySkipStates) {
+  EXPECT_TRUE(MatchMask("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", Stars(30)));
+  EXPECT_FALSE(MatchMask("aaaaaaaaaaaaaaaaaaaaaaaaaaaa", Stars(30)));
+}
+
+// The matching rules as first written down: states with a pending skip, tried
+// in turn, with a stack of retry points. The matcher under test finds the
+// same answers another way.
+class ReferenceMatcher {
+ public:
+  explicit ReferenceMatcher(std::string_view pattern) {
+    bool skip = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      State state;
+      if (pattern[i] == '*') {
+        skip = true;
+        continue;
+      }
+      if (pattern[i] == '?') {
+        if (skip) continue;
+        state.any = true;
+      } else if (pattern[i] == '[') {
+        state.set = true;
+        size_t j = i + 1;
+        if (pattern[j] == '!') state.negate = true, ++j;
+        for (; pattern[j] != ']'; ++j) state.members += UpperAscii(pattern[j]);
+        i = j;
+      } else {
+        state.literal = UpperAscii(pattern[i]);
+      }
+      state.skip = skip;
+      skip = false;
+      states_.push_back(state);
+    }
+    State end;
+    end.end = true;
+    end.skip = skip;
+    states_.push_back(end);
+  }
+
+  bool Matches(std::string_view value) const {
+    value = UpToNul(value);
+    std::vector<std::pair<size_t, size_t>> retries;
+    size_t position = 0;
+    size_t index = 0;
+    while (true) {
+      const State& state = states_[index];
+      if (state.skip) {
+        while (position < value.size() && !Holds(state, value, position)) ++position;
+        if (position < value.size()) retries.push_back({position + 1, index});
+      }
+      if (Holds(state, value, position)) {
+        if (state.end) return true;
+        ++position;
+        ++index;
+        continue;
+      }
+      if (retries.empty()) return false;
+      std::tie(position, index) = retries.back();
+      retries.pop_back();
+    }
+  }
+
+ private:
+  struct State {
+    bool skip = false, any = false, set = false, negate = false, end = false;
+    char literal = 0;
+    std::string members;
+  };
+
+  static bool Holds(const State& state, std::string_view value, size_t position) {
+    if (position >= value.size()) return state.end;
+    const char c = UpperAscii(value[position]);
+    if (state.any) return true;
+    if (state.set) return (state.members.find(c) != std::string::npos) != state.negate;
+    return !state.end && c == state.literal;
+  }
+
+  std::vector<State> states_;
+};
+
+TEST(MaskMatcher, AgreesWithTheStepByStepRules) {
+  std::mt19937 random(20240531);
+  const std::vector<std::string> pattern_pieces = {"a", "b", "B", "*", "*", "?", "[ab]", "[!a]"};
+  const std::string value_letters = "abAB";
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    for (int n = random() % 7; n > 0; --n)
+      pattern += pattern_pieces[random() % pattern_pieces.size()];
+    std::string value;
+    for (int n = random() % 9; n > 0; --n) value += value_letters[random() % value_letters.size()];
+    ASSERT_EQ(MatchMask(value, pattern), ReferenceMatcher(pattern).Matches(value))
+        << "value '" << value << "' pattern '" << pattern << "'";
+  }
+}
+
+}  // namespace
+}  // namespace notavo

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "../table/card_fixture.h"
+#include "table/errors.h"
+
+namespace notavo::testing {
+namespace {
+
+class TableFilterTest : public CardTableTest {
+ protected:
+  void SetUp() override {
+    CardTableTest::SetUp();
+    AddCard("Anna Smith", "likes apples");
+    AddCard("Bob", "bananas");
+    AddCard("carl smithson", "Apples and pears");
+    AddCard("Dora", "");
+  }
+
+  void Search(const std::string& pattern, const char* field = "NAME") {
+    cards->SetFilter(std::string("UPPER( ") + field + " ) LIKE UPPER( '*" + pattern + "*' )");
+    cards->SetFiltered(true);
+  }
+
+  std::vector<std::string> VisibleNames() {
+    std::vector<std::string> names;
+    for (cards->First(); !cards->Eof(); cards->Next()) names.push_back(CurrentName());
+    return names;
+  }
+};
+
+TEST_F(TableFilterTest, TheSearchBarFilterFindsNamesAndBodiesInAnyCase) {
+  Search("SMITH");
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Anna Smith", "carl smithson"}));
+  EXPECT_EQ(cards->RecordCount(), 2);
+  Search("apples", "TEXT");
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Anna Smith", "carl smithson"}));
+  Search("zzz");
+  EXPECT_EQ(cards->RecordCount(), 0);
+  EXPECT_TRUE(cards->IsEmpty());
+  cards->SetFiltered(false);
+  EXPECT_EQ(cards->RecordCount(), 4);
+  EXPECT_EQ(CurrentName(), "Anna Smith") << "switching off moves to the first card";
+}
+
+TEST_F(TableFilterTest, AssigningAFilterMovesToTheFirstVisibleCard) {
+  cards->Last();
+  Search("o");
+  EXPECT_EQ(CurrentName(), "Bob");
+  EXPECT_EQ(cards->RecNo(), 2);
+  cards->Next();
+  EXPECT_EQ(CurrentName(), "carl smithson");
+  EXPECT_EQ(cards->RecNo(), 3);
+  cards->Next();
+  EXPECT_EQ(CurrentName(), "Dora");
+  EXPECT_EQ(cards->RecNo(), 4);
+}
+
+TEST_F(TableFilterTest, DeletingUnderAFilterStaysAmongVisibleCards) {
+  Search("smith");
+  cards->Delete();
+  EXPECT_EQ(CurrentName(), "carl smithson");
+  cards->Delete();
+  EXPECT_TRUE(cards->IsEmpty());
+  cards->SetFiltered(false);
+  EXPECT_EQ(cards->RecordCount(), 2);
+}
+
+TEST_F(TableFilterTest, APendingEditIsPostedWhenTheFilterChanges) {
+  cards->First();
+  cards->Edit();
+  Field(kCardName).SetAsString("Anna Jones");
+  Search("jones");
+  EXPECT_EQ(cards->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Anna Jones"}));
+}
+
+TEST_F(TableFilterTest, AFailedParseKeepsTheTextAndRaisesTheMessage) {
+  try {
+    Search("O'Brien's");
+    FAIL();
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(), "')' or ',' expected but 'Brien' found");
+  }
+  EXPECT_EQ(cards->Filter(), "UPPER( NAME ) LIKE UPPER( '*O'Brien's*' )");
+  EXPECT_FALSE(cards->Filtered()) << "filtering is not switched on after the failed assignment";
+  EXPECT_EQ(cards->RecordCount(), 4);
+  Search("O'Brien");
+  EXPECT_EQ(cards->RecordCount(), 0);
+}
+
+TEST_F(TableFilterTest, ABadPatternFailsWhenRowsAreTested) {
+  EXPECT_THROW(Search("["), Exception);
+}
+
+TEST_F(TableFilterTest, AFilterSetWhileClosedIsParsedAtOpen) {
+  cards->Close();
+  cards->SetFilter("ID > 100");
+  cards->SetFiltered(true);
+  cards->Open();
+  EXPECT_TRUE(cards->NeedsFiltering());
+  EXPECT_EQ(cards->Filter(), "ID > 100");
+}
+
+TEST_F(TableFilterTest, FindingWithAFilterThatIsOff) {
+  cards->SetFilter("ID = 3");
+  EXPECT_EQ(cards->RecordCount(), 4);
+  EXPECT_TRUE(cards->FindFirst());
+  EXPECT_EQ(CurrentName(), "carl smithson");
+}
+
+}  // namespace
+}  // namespace notavo::testing
