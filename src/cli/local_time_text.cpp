@@ -36,7 +36,6 @@ std::optional<std::string> FormatLocalTime(TDateTime value) {
 
 std::optional<TDateTime> ParseLocalTime(std::string_view text) {
   size_t at = 0;
-  CivilDateTime parts;
   const auto year = Digits(text, at, 4);
   if (!year || !Separator(text, at, '-')) return std::nullopt;
   const auto month = Digits(text, at, 2);
@@ -57,8 +56,7 @@ std::optional<TDateTime> ParseLocalTime(std::string_view text) {
       *second > 59) {
     return std::nullopt;
   }
-  parts = {*year, *month, *day, *hour, *minute, *second, *millisecond};
-  return EncodeDateTime(parts);
+  return EncodeDateTime({*year, *month, *day, *hour, *minute, *second, *millisecond});
 }
 
 }  // namespace notavo::cli
