@@ -13,6 +13,7 @@
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/errors.h"
+#include "table/date_time.h"
 #include "table/field.h"
 
 namespace notavo {
@@ -21,10 +22,10 @@ namespace {
 
 using enum FileValueEncoding;
 
-// Day counts of 1 January of year 1 and of 1 January 10000; the fraction of a
-// negative count is the time of its own day, so -693593.9 is still in year 1.
-constexpr double kDayBeforeYearOne = -693594.0;
-constexpr double kFirstDayAfterYear9999 = 2958466.0;
+// The fraction of a negative day count is the time of its own day, so
+// -693593.9 still falls on the first valid day.
+constexpr double kDayBeforeFirstValidDay = kFirstValidDay - 1;
+constexpr double kDayAfterLastValidDay = kLastValidDay + 1;
 constexpr double kTwoToThe63 = 9223372036854775808.0;
 constexpr double kTenThousand = 10000.0;
 constexpr UChar32 kReplacementCharacter = u'?';
@@ -91,7 +92,7 @@ void ReadNumberInto(ValueReader& reader, TField& field) {
       field.Clear();
       return;
     }
-    if (!(value > kDayBeforeYearOne && value < kFirstDayAfterYear9999)) InvalidPropertyValue();
+    if (!(value > kDayBeforeFirstValidDay && value < kDayAfterLastValidDay)) InvalidPropertyValue();
     field.SetAsDateTime(value);
   } else {
     field.SetAsFloat(value);

@@ -1,6 +1,7 @@
 // The bytes the binary format writes for the card table, and that they read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "card_file_fixture.h"
@@ -126,6 +127,83 @@ TEST_F(CardFileTest, RecordsAreWrittenInRowOrderAndLoadedInFileOrder) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Zoe", "Mia", "Bob"}));
   cards->First();
   EXPECT_EQ(Field(kCardName).AsString(), "Zoe");  // the load ends on the first card
+}
+
+}  // namespace
+}  // namespace notavo
+
+namespace notavo {
+namespace {
+
+// The native form of a wide string: a byte count, then UTF-16.
+std::string WideNative(std::u16string_view text, size_t size) {
+  std::string native(size * 2 + 4, '\0');
+  const auto bytes = static_cast<uint32_t>(text.size() * 2);
+  std::memcpy(native.data(), &bytes, 4);
+  std::memcpy(native.data() + 4, text.data(), bytes);
+  return native;
+}
+
+TEST(BinaryLayoutTest, EveryTypeTheTableHoldsComesBackAlike) {
+  TzebMemTable table("T");
+  const std::pair<const char*, FieldType> columns[] = {
+      {"SMALL", FieldType::ftSmallint}, {"WORD", FieldType::ftWord},
+      {"BOOL", FieldType::ftBoolean},   {"FLOAT", FieldType::ftFloat},
+      {"MONEY", FieldType::ftCurrency}, {"DAY", FieldType::ftDate},
+      {"TIME", FieldType::ftTime},      {"BIG", FieldType::ftLargeint},
+      {"BLOB", FieldType::ftBlob},      {"GUID", FieldType::ftGuid}};
+  for (const auto& [name, type] : columns) table.FieldDefs().emplace_back(name, type);
+  table.FieldDefs().emplace_back("BYTES", FieldType::ftBytes, 3);
+  table.FieldDefs().emplace_back("VAR", FieldType::ftVarBytes, 8);
+  table.FieldDefs().emplace_back("FIXED", FieldType::ftFixedChar, 4);
+  table.FieldDefs().emplace_back("WIDE", FieldType::ftWideString, 10);
+  table.Open();
+  const std::string wide = WideNative(u"Stra\u00DFe \u20AC", 10);
+  table.Append();
+  table.FieldByName("SMALL").SetAsInteger(-300);
+  table.FieldByName("WORD").SetAsInteger(65535);
+  table.FieldByName("BOOL").SetAsBoolean(true);
+  table.FieldByName("FLOAT").SetAsFloat(-0.1);
+  table.FieldByName("MONEY").SetAsFloat(12.34);
+  table.FieldByName("DAY").SetAsDateTime(EncodeDateTime({2024, 2, 29, 0, 0, 0, 0}));
+  table.FieldByName("TIME").SetAsDateTime(0.75);
+  table.FieldByName("BIG").SetAsLargeInt(int64_t{1} << 53);
+  table.FieldByName("BLOB").SetAsString(std::string("\0\x01\xFF", 3));
+  table.FieldByName("GUID").SetAsString("{00000000-0000-0000-0000-000000000001}");
+  table.FieldByName("BYTES").SetAsString("abc");
+  table.FieldByName("VAR").SetAsString("xy");
+  table.FieldByName("FIXED").SetAsString("pq");
+  table.FieldByName("WIDE").SetData(wide.data());
+  table.Post();
+
+  TzebBinaryStreamFormat format;
+  MemoryStream stream;
+  SaveToStreamWithFormat(table, stream, &format);
+  const std::string bytes(stream.Bytes());
+  EXPECT_NE(bytes.find(Hex("08 05") + Hex("A4 70 3D 0A D7 A3 70 C5 02 40")), std::string::npos)
+      << "the amount 12.34 as a number";
+  EXPECT_NE(bytes.find(Windows1252ToUtf8(Windows1252ToUtf8("Stra\xDF" "e \x80"))),
+            std::string::npos)
+      << "a wide string is its UTF-8 taken as text, and so converted twice";
+
+  TzebMemTable copy("T");
+  MemoryStream input(bytes);
+  LoadFromStreamWithFormat(copy, input, &format);
+  ASSERT_EQ(copy.RecordCount(), 1);
+  for (const auto& field : table.Fields()) {
+    SCOPED_TRACE(field->FieldName());
+    TField& loaded = copy.FieldByName(field->FieldName());
+    EXPECT_EQ(loaded.DataType(), field->DataType());
+    std::string expected(field->DataSize(), '\0');
+    std::string actual(field->DataSize(), '\0');
+    if (field->IsBlob()) {
+      EXPECT_EQ(loaded.AsString(), field->AsString());
+    } else {
+      ASSERT_TRUE(field->GetData(expected.data()));
+      ASSERT_TRUE(loaded.GetData(actual.data()));
+      EXPECT_EQ(testing::ToHex(actual), testing::ToHex(expected));
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the loader of data files, through a memory stream
+// into a closed card table, as the data file layer loads. Only the system's
+// own exceptions may come out. Whatever a load leaves in the table must save,
+// and what it saves must load again with the same number of cards.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "storage/binary_stream_format.h"
+#include "storage/memory_stream.h"
+#include "storage/table_format_io.h"
+#include "table/card_table.h"
+#include "table/errors.h"
+
+namespace {
+
+using namespace notavo;
+
+std::string Save(TzebMemTable& table) {
+  TzebBinaryStreamFormat format;
+  MemoryStream stream;
+  SaveToStreamWithFormat(table, stream, &format);
+  return std::string(stream.Bytes());
+}
+
+void CheckSavesAndLoadsAgain(TzebMemTable& loaded) {
+  const std::string saved = Save(loaded);
+  auto again = CreateCardTable();
+  again->Close();
+  TzebBinaryStreamFormat format;
+  MemoryStream stream(saved);
+  LoadFromStreamWithFormat(*again, stream, &format);
+  if (again->RecordCount() != loaded.RecordCount()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto cards = CreateCardTable();
+  cards->Close();
+  TzebBinaryStreamFormat format;
+  MemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
+  try {
+    LoadFromStreamWithFormat(*cards, stream, &format);
+  } catch (const notavo::Exception&) {
+  }
+  if (cards->Active()) CheckSavesAndLoadsAgain(*cards);
+  return 0;
+}

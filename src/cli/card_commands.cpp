@@ -1,0 +1,337 @@
+#include "cli/card_commands.h"
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <unordered_set>
+
+#include "cli/cli_errors.h"
+#include "cli/local_time_text.h"
+#include "cli/utf8_text.h"
+#include "storage/binary_stream_format.h"
+#include "storage/data_file_dialogs.h"
+#include "storage/data_file_persistence.h"
+#include "storage/file_stream.h"
+#include "storage/table_format_io.h"
+#include "table/card_table.h"
+#include "table/errors.h"
+#include "table/text.h"
+
+namespace notavo::cli {
+
+namespace {
+
+// The tool never runs the start-up recovery, the only place that asks: were
+// it asked, it would decline and report on standard error.
+class NoQuestions : public DataFileDialogs {
+ public:
+  BackupAnswer AskUseBackup(const BackupQuestion& /*question*/) override {
+    return BackupAnswer::kNo;
+  }
+  void ShowMessage(const std::string& text) override {
+    std::cerr << MessageToUtf8(text) << '\n';
+  }
+  void RequestTermination() override {}
+};
+
+// The program keeps its data file by full path; the backup's folder is
+// taken from it, so a bare file name would have none.
+std::string FullPath(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// A data file and its card table, loaded and saved as the program does.
+class CardFile {
+ public:
+  explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, FullPath(path)) {}
+
+  void Load() {
+    cards_->Close();
+    LoadFromFileWithFormat(*cards_, persistence_.DataFileName, &persistence_.Format());
+  }
+  void Save() { persistence_.SaveDataFile(); }
+
+  TzebMemTable& Cards() { return *cards_; }
+  TField& Field(const char* name) { return cards_->FieldByName(name); }
+
+  // Moves to the card with the ID, or fails.
+  void GoToCard(int32_t id) {
+    TField& card_id = Field(kCardId);
+    for (cards_->First(); !cards_->Eof(); cards_->Next()) {
+      if (!card_id.IsNull() && card_id.AsInteger() == id) return;
+    }
+    throw CommandError("No card has the ID " + std::to_string(id) + ".");
+  }
+
+  // The names of all cards, compared as they are: letter case counts.
+  std::unordered_set<std::string> Names() {
+    std::unordered_set<std::string> names;
+    for (cards_->First(); !cards_->Eof(); cards_->Next()) names.insert(Field(kCardName).AsString());
+    return names;
+  }
+
+ private:
+  std::unique_ptr<TzebMemTable> cards_ = CreateCardTable();
+  NoQuestions dialogs_;
+  DataFilePersistence persistence_;
+};
+
+// The name dialog's rules: trimmed of blanks and control characters, not
+// empty, at most 49 characters, and not another card's name (the card's own
+// name, as it was, passes).
+std::string CheckedCardName(std::string_view typed, const std::string& old_name,
+                            const std::unordered_set<std::string>& names) {
+  const std::string name(TrimBlanks(typed));
+  if (name.empty()) throw CommandError("You must type a Card Name.");
+  if (name.size() > static_cast<size_t>(kCardNameMaxTyped)) {
+    throw CommandError("A card name has at most " + std::to_string(kCardNameMaxTyped) +
+                       " characters.");
+  }
+  if (name != old_name && names.count(name) != 0) {
+    throw CommandError(
+        "A card with the name you specified already exists. Specify a different name.");
+  }
+  return name;
+}
+
+std::string ReadInput(const std::string& path) {
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  FileStream file(path, FileStream::Mode::kOpenRead);
+  std::string bytes(static_cast<size_t>(file.Size()), '\0');
+  file.ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::optional<std::string> BodyOf(const CommandLine& command) {
+  if (command.body) return FromUtf8(*command.body, "The card body");
+  if (command.body_file) return FromUtf8(ReadInput(*command.body_file), "The card body");
+  return std::nullopt;
+}
+
+bool PathIsTaken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+void RefuseExisting(const std::string& path) {
+  if (PathIsTaken(path)) throw CommandError("The file " + path + " already exists.");
+}
+
+std::optional<std::string> TextOrNull(TField& field) {
+  if (field.IsNull()) return std::nullopt;
+  return ToUtf8(field.AsString());
+}
+
+std::string Create(const CommandLine& command) {
+  RefuseExisting(command.data_file);
+  CardFile file(command.data_file);
+  file.Save();
+  return {};
+}
+
+std::string Check(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.Load();
+  return std::to_string(file.Cards().RecordCount()) + " cards\n";
+}
+
+std::string SearchFilterText(const CommandLine& command) {
+  const std::string typed = FromUtf8(*command.search, "The search text");
+  return std::string(command.search_contents ? "UPPER( TEXT )" : "UPPER( NAME )") +
+         " LIKE UPPER( '*" + typed + "*' )";
+}
+
+std::string List(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.Load();
+  TzebMemTable& cards = file.Cards();
+  if (command.search || command.filter) {
+    cards.SetFilter(command.search ? SearchFilterText(command)
+                                   : FromUtf8(*command.filter, "The filter expression"));
+    cards.SetFiltered(true);
+  }
+  std::string out;
+  for (cards.First(); !cards.Eof(); cards.Next()) {
+    out += file.Field(kCardId).AsString() + '\t' + ToUtf8(file.Field(kCardName).AsString()) + '\n';
+  }
+  return out;
+}
+
+std::string Show(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.Load();
+  file.GoToCard(*command.id);
+  return ToUtf8(file.Field(kCardText).AsString());
+}
+
+// Appends a card as the New command does and gives its ID.
+int32_t AppendCard(CardFile& file, const std::string& name, const std::optional<std::string>& body,
+                   TDateTime created) {
+  TzebMemTable& cards = file.Cards();
+  cards.SetAutoIncMinValue(1);
+  cards.Append();
+  file.Field(kCardName).SetAsString(name);
+  file.Field(kCardDateCreated).SetAsDateTime(created);
+  if (body) file.Field(kCardText).SetAsString(*body);
+  cards.Post();
+  return file.Field(kCardId).AsInteger();
+}
+
+std::string Add(const CommandLine& command) {
+  const std::string typed = FromUtf8(command.name, "The card name");
+  const std::optional<std::string> body = BodyOf(command);
+  CardFile file(command.data_file);
+  file.Load();
+  const std::string name = CheckedCardName(typed, "", file.Names());
+  const int32_t id = AppendCard(file, name, body, command.created.value_or(Now()));
+  file.Save();
+  return std::to_string(id) + "\n";
+}
+
+std::string Edit(const CommandLine& command) {
+  const std::optional<std::string> body = BodyOf(command);
+  CardFile file(command.data_file);
+  file.Load();
+  file.GoToCard(*command.id);
+  file.Cards().Edit();
+  file.Field(kCardText).SetAsString(*body);
+  file.Cards().Post();
+  file.Save();
+  return {};
+}
+
+std::string Rename(const CommandLine& command) {
+  const std::string typed = FromUtf8(command.name, "The card name");
+  CardFile file(command.data_file);
+  file.Load();
+  const std::unordered_set<std::string> names = file.Names();
+  file.GoToCard(*command.id);
+  const std::string name = CheckedCardName(typed, file.Field(kCardName).AsString(), names);
+  file.Cards().Edit();
+  file.Field(kCardName).SetAsString(name);
+  file.Cards().Post();
+  file.Save();
+  return {};
+}
+
+std::string Delete(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.Load();
+  file.GoToCard(*command.id);
+  file.Cards().Delete();
+  file.Save();
+  return {};
+}
+
+std::string Export(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.Load();
+  TzebMemTable& cards = file.Cards();
+  std::vector<ExchangedCard> exported;
+  for (cards.First(); !cards.Eof(); cards.Next()) {
+    ExchangedCard& card = exported.emplace_back();
+    TField& id = file.Field(kCardId);
+    if (!id.IsNull()) card.id = id.AsInteger();
+    card.name = TextOrNull(file.Field(kCardName));
+    card.text = TextOrNull(file.Field(kCardText));
+    TField& created = file.Field(kCardDateCreated);
+    if (!created.IsNull()) card.created = FormatLocalTime(created.AsDateTime());
+    card.status = cards.ActiveBuffer()->RowStatus;
+  }
+  return WriteCards(exported, command.format);
+}
+
+std::string Import(const CommandLine& command) {
+  const std::vector<ExchangedCard> imported =
+      ReadCards(ReadInput(command.second_file), command.format);
+  CardFile file(command.data_file);
+  file.Load();
+  std::unordered_set<std::string> names = file.Names();
+  for (size_t index = 0; index < imported.size(); ++index) {
+    const ExchangedCard& card = imported[index];
+    const std::string number = "Card " + std::to_string(index + 1) + " of the import: ";
+    try {
+      const std::string name =
+          CheckedCardName(FromUtf8(card.name.value_or(""), "Its name"), "", names);
+      std::optional<std::string> body;
+      if (card.text) body = FromUtf8(*card.text, "Its text");
+      std::optional<TDateTime> created = Now();
+      if (card.created) created = ParseLocalTime(*card.created);
+      if (!created) throw CommandError("\"created\" is no local time YYYY-MM-DDTHH:MM:SS[.mmm].");
+      AppendCard(file, name, body, *created);
+      names.insert(name);
+    } catch (const CommandError& error) {
+      throw CommandError(number + error.what());
+    }
+  }
+  file.Save();
+  return std::to_string(imported.size()) + " cards imported\n";
+}
+
+// Notes whether loading got past the column descriptions to the records.
+class SalvagingFormat : public TzebBinaryStreamFormat {
+ public:
+  void PickLoadColumns(TzebCustomMemTable& table) override {
+    TzebBinaryStreamFormat::PickLoadColumns(table);
+    columns_read_ = true;
+  }
+  bool ColumnsRead() const { return columns_read_; }
+
+ private:
+  bool columns_read_ = false;
+};
+
+std::string Salvage(const CommandLine& command) {
+  RefuseExisting(command.second_file);
+  auto cards = CreateCardTable();
+  cards->Close();
+  SalvagingFormat format;
+  std::string failure;
+  try {
+    LoadFromFileWithFormat(*cards, command.data_file, &format);
+  } catch (const Exception& error) {
+    failure = error.what();
+  }
+  if (!format.ColumnsRead()) throw CommandError(MessageToUtf8(failure));
+  TzebBinaryStreamFormat output_format;
+  SaveToFileWithFormat(*cards, command.second_file, &output_format);
+  std::string out = std::to_string(cards->RecordCount()) + " cards salvaged\n";
+  if (!failure.empty()) out += MessageToUtf8(failure) + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string RunCommand(const CommandLine& command) {
+  switch (command.command) {
+    case CommandName::kHelp:
+      return HelpText();
+    case CommandName::kCreate:
+      return Create(command);
+    case CommandName::kCheck:
+      return Check(command);
+    case CommandName::kList:
+      return List(command);
+    case CommandName::kShow:
+      return Show(command);
+    case CommandName::kAdd:
+      return Add(command);
+    case CommandName::kEdit:
+      return Edit(command);
+    case CommandName::kRename:
+      return Rename(command);
+    case CommandName::kDelete:
+      return Delete(command);
+    case CommandName::kExport:
+      return Export(command);
+    case CommandName::kImport:
+      return Import(command);
+    case CommandName::kSalvage:
+      return Salvage(command);
+  }
+  return {};
+}
+
+}  // namespace notavo::cli

@@ -1,0 +1,140 @@
+#include "cli/card_exchange.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/cli_errors.h"
+#include "cli/csv.h"
+#include "cli/json.h"
+
+namespace notavo::cli {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kColumns = {"id", "name", "text", "created", "status"};
+
+[[noreturn]] void FailCard(size_t number, const std::string& what) {
+  throw CommandError("Card " + std::to_string(number) + " of the import: " + what);
+}
+
+void AppendJsonText(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    AppendJsonString(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+std::string WriteJson(const std::vector<ExchangedCard>& cards) {
+  if (cards.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (size_t index = 0; index < cards.size(); ++index) {
+    const ExchangedCard& card = cards[index];
+    out += "  {\"id\": ";
+    out += card.id ? std::to_string(*card.id) : "null";
+    out += ", \"name\": ";
+    AppendJsonText(out, card.name);
+    out += ", \"text\": ";
+    AppendJsonText(out, card.text);
+    out += ", \"created\": ";
+    AppendJsonText(out, card.created);
+    out += ", \"status\": " + std::to_string(card.status) + "}";
+    out += index + 1 < cards.size() ? ",\n" : "\n";
+  }
+  return out + "]\n";
+}
+
+std::string WriteCsv(const std::vector<ExchangedCard>& cards) {
+  std::string out;
+  AppendCsvRecord(out, CsvRecord(kColumns.begin(), kColumns.end()));
+  for (const ExchangedCard& card : cards) {
+    AppendCsvRecord(out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
+                          card.text.value_or(""), card.created.value_or(""),
+                          std::to_string(card.status)});
+  }
+  return out;
+}
+
+std::optional<std::string> JsonText(const JsonValue& object, std::string_view member,
+                                    size_t number) {
+  const JsonValue* value = object.Member(member);
+  if (value == nullptr || value->kind == JsonValue::Kind::kNull) return std::nullopt;
+  if (value->kind != JsonValue::Kind::kString) {
+    FailCard(number, "\"" + std::string(member) + "\" must be a string or null.");
+  }
+  return value->text;
+}
+
+std::vector<ExchangedCard> ReadJson(std::string_view text) {
+  const JsonValue document = ParseJson(text);
+  if (document.kind != JsonValue::Kind::kArray) {
+    throw CommandError("The cards to import must be a JSON array of objects.");
+  }
+  std::vector<ExchangedCard> cards;
+  for (const JsonValue& item : document.items) {
+    const size_t number = cards.size() + 1;
+    if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
+    for (const auto& [name, value] : item.members) {
+      if (std::find(kColumns.begin(), kColumns.end(), name) == kColumns.end()) {
+        FailCard(number, "unknown member \"" + name + "\".");
+      }
+    }
+    ExchangedCard& card = cards.emplace_back();
+    card.name = JsonText(item, "name", number);
+    card.text = JsonText(item, "text", number);
+    card.created = JsonText(item, "created", number);
+  }
+  return cards;
+}
+
+std::vector<ExchangedCard> ReadCsv(std::string_view text) {
+  const std::vector<CsvRecord> records = ParseCsv(text);
+  if (records.empty()) throw CommandError("The CSV has no header record.");
+  const CsvRecord& header = records.front();
+  for (size_t column = 0; column < header.size(); ++column) {
+    if (std::find(kColumns.begin(), kColumns.end(), header[column]) == kColumns.end()) {
+      throw CommandError("The CSV header names an unknown column \"" + header[column] + "\".");
+    }
+    if (std::find(header.begin(), header.begin() + static_cast<long>(column), header[column]) !=
+        header.begin() + static_cast<long>(column)) {
+      throw CommandError("The CSV header names the column \"" + header[column] + "\" twice.");
+    }
+  }
+  const auto column_of = [&](std::string_view name) {
+    return std::find(header.begin(), header.end(), name) - header.begin();
+  };
+  const auto name_column = static_cast<size_t>(column_of("name"));
+  if (name_column == header.size()) throw CommandError("The CSV header has no name column.");
+  const auto text_column = static_cast<size_t>(column_of("text"));
+  const auto created_column = static_cast<size_t>(column_of("created"));
+
+  std::vector<ExchangedCard> cards;
+  for (size_t index = 1; index < records.size(); ++index) {
+    const CsvRecord& record = records[index];
+    if (record.size() != header.size()) {
+      FailCard(index, "it has " + std::to_string(record.size()) + " fields; the header has " +
+                          std::to_string(header.size()) + ".");
+    }
+    auto field = [&](size_t column) -> std::optional<std::string> {
+      if (column >= record.size() || record[column].empty()) return std::nullopt;
+      return record[column];
+    };
+    ExchangedCard& card = cards.emplace_back();
+    card.name = record[name_column];
+    card.text = field(text_column);
+    card.created = field(created_column);
+  }
+  return cards;
+}
+
+}  // namespace
+
+std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format) {
+  return format == ExchangeFormat::kJson ? WriteJson(cards) : WriteCsv(cards);
+}
+
+std::vector<ExchangedCard> ReadCards(std::string_view text, ExchangeFormat format) {
+  return format == ExchangeFormat::kJson ? ReadJson(text) : ReadCsv(text);
+}
+
+}  // namespace notavo::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace notavo::cli {
+
+// A card as export writes it and import reads it. Texts are UTF-8; a value
+// that is absent is null. Import takes name, text and created and ignores id
+// and status.
+struct ExchangedCard {
+  std::optional<int32_t> id;
+  std::optional<std::string> name;
+  std::optional<std::string> text;
+  std::optional<std::string> created;  // local time, "YYYY-MM-DDTHH:MM:SS.mmm"
+  int status = 0;                      // the row status: 0 unchanged, 1 modified, ...
+};
+
+enum class ExchangeFormat { kJson, kCsv };
+
+// JSON: an array with one object per card, members id, name, text, created
+// and status. CSV (RFC 4180): the header id,name,text,created,status, then
+// one record per card; a null is an empty field.
+std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format);
+
+// Reads cards in export's shape. JSON members and CSV columns other than
+// those five are refused, as are values of the wrong kind; the CSV header
+// must name a name column. Failures raise CommandError naming the card.
+std::vector<ExchangedCard> ReadCards(std::string_view text, ExchangeFormat format);
+
+}  // namespace notavo::cli

@@ -1,0 +1,210 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "cli/cli_errors.h"
+#include "cli/local_time_text.h"
+
+namespace notavo::cli {
+
+namespace {
+
+struct CommandSyntax {
+  std::string_view word;
+  CommandName command;
+  std::vector<std::string_view> operands;  // names, for messages
+  std::vector<std::string_view> options;
+};
+
+const std::vector<CommandSyntax>& Commands() {
+  static const std::vector<CommandSyntax> commands = {
+      {"create", CommandName::kCreate, {"DATAFILE"}, {}},
+      {"check", CommandName::kCheck, {"DATAFILE"}, {}},
+      {"list", CommandName::kList, {"DATAFILE"}, {"--search", "--in", "--filter"}},
+      {"show", CommandName::kShow, {"DATAFILE", "ID"}, {}},
+      {"add", CommandName::kAdd, {"DATAFILE", "NAME"}, {"--body", "--body-file", "--created"}},
+      {"edit", CommandName::kEdit, {"DATAFILE", "ID"}, {"--body", "--body-file"}},
+      {"rename", CommandName::kRename, {"DATAFILE", "ID", "NAME"}, {}},
+      {"delete", CommandName::kDelete, {"DATAFILE", "ID"}, {}},
+      {"export", CommandName::kExport, {"DATAFILE"}, {"--format"}},
+      {"import", CommandName::kImport, {"DATAFILE", "SOURCE"}, {"--format"}},
+      {"salvage", CommandName::kSalvage, {"DAMAGED", "OUTFILE"}, {}},
+  };
+  return commands;
+}
+
+const CommandSyntax& FindCommand(std::string_view word) {
+  for (const CommandSyntax& syntax : Commands()) {
+    if (syntax.word == word) return syntax;
+  }
+  throw UsageError("unknown command \"" + std::string(word) + "\"");
+}
+
+int32_t ParseId(const std::string& text) {
+  int32_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError("ID must be a whole number, not \"" + text + "\"");
+  }
+  return id;
+}
+
+void SetOption(CommandLine& line, std::string_view option, const std::string& value) {
+  auto set_once = [&](auto& slot, auto parsed) {
+    if (slot) throw UsageError(std::string(option) + " is given twice");
+    slot = std::move(parsed);
+  };
+  if (option == "--search") {
+    set_once(line.search, value);
+  } else if (option == "--filter") {
+    set_once(line.filter, value);
+  } else if (option == "--body") {
+    set_once(line.body, value);
+  } else if (option == "--body-file") {
+    set_once(line.body_file, value);
+  } else if (option == "--in") {
+    if (value != "names" && value != "contents") throw UsageError("--in takes names or contents");
+    line.search_contents = value == "contents";
+  } else if (option == "--format") {
+    if (value != "json" && value != "csv") throw UsageError("--format takes json or csv");
+    line.format = value == "json" ? ExchangeFormat::kJson : ExchangeFormat::kCsv;
+  } else if (option == "--created") {
+    const std::optional<TDateTime> created = ParseLocalTime(value);
+    if (!created) throw UsageError("--created takes a local time YYYY-MM-DDTHH:MM:SS[.mmm]");
+    set_once(line.created, *created);
+  }
+}
+
+void CheckCombinations(const CommandLine& line, const std::vector<std::string>& given) {
+  const auto was_given = [&](std::string_view option) {
+    return std::find(given.begin(), given.end(), option) != given.end();
+  };
+  if (was_given("--in") && !line.search) throw UsageError("--in needs --search");
+  if (line.search && line.filter) throw UsageError("--search and --filter exclude each other");
+  if (line.body && line.body_file) throw UsageError("--body and --body-file exclude each other");
+  if (line.command == CommandName::kEdit && !line.body && !line.body_file) {
+    throw UsageError("edit needs --body or --body-file");
+  }
+}
+
+void SetOperands(CommandLine& line, const CommandSyntax& syntax,
+                 const std::vector<std::string>& operands) {
+  if (operands.size() != syntax.operands.size()) {
+    std::string expected;
+    for (std::string_view name : syntax.operands) expected += " " + std::string(name);
+    throw UsageError(std::string(syntax.word) + " takes" + expected);
+  }
+  line.data_file = operands[0];
+  for (size_t index = 1; index < operands.size(); ++index) {
+    const std::string_view role = syntax.operands[index];
+    if (role == "ID") {
+      line.id = ParseId(operands[index]);
+    } else if (role == "NAME") {
+      line.name = operands[index];
+    } else {
+      line.second_file = operands[index];
+    }
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  const auto options_end = std::find(arguments.begin(), arguments.end(), "--");
+  if (std::find(arguments.begin(), options_end, "--help") != options_end) return line;
+  if (arguments.empty()) throw UsageError("a command is missing");
+  const CommandSyntax& syntax = FindCommand(arguments[0]);
+  line.command = syntax.command;
+  std::vector<std::string> operands;
+  std::vector<std::string> given;
+  bool options_ended = false;
+  for (size_t index = 1; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (options_ended || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      operands.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string option = argument.substr(0, equals);
+    if (std::find(syntax.options.begin(), syntax.options.end(), option) == syntax.options.end()) {
+      throw UsageError(std::string(syntax.word) + " takes no option " + option);
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (++index < arguments.size()) {
+      value = arguments[index];
+    } else {
+      throw UsageError(option + " needs a value");
+    }
+    SetOption(line, option, value);
+    given.push_back(option);
+  }
+  SetOperands(line, syntax, operands);
+  CheckCombinations(line, given);
+  return line;
+}
+
+const char* HelpText() {
+  return R"(notavo-cli: work with a Torvane Notavo data file from the command line.
+
+Usage: notavo-cli COMMAND DATAFILE [ARGUMENTS] [OPTIONS]
+
+Commands:
+  create DATAFILE
+      Write a data file holding no cards. Fails when DATAFILE exists.
+  check DATAFILE
+      Load the data file and print "<n> cards", or print why it does not load.
+  list DATAFILE [--search TEXT [--in names|contents]] [--filter EXPR]
+      Print "<ID><TAB><NAME>" for every card shown, in the file's order.
+      --search shows the cards whose name (or, with --in contents, whose
+      body) contains TEXT in any letter case, as the program's search bar
+      does; * and ? in TEXT are wildcards. --filter shows the cards for
+      which the filter expression EXPR holds, e.g. "ID > 10".
+  show DATAFILE ID
+      Print the body of the card with that ID exactly, without a line break.
+  add DATAFILE NAME [--body TEXT | --body-file PATH] [--created TIME]
+      Add a card and print its ID. The name is trimmed of blanks and must
+      be 1 to 49 characters that no other card's name has exactly. TIME is
+      local time YYYY-MM-DDTHH:MM:SS[.mmm]; the default is now.
+  edit DATAFILE ID (--body TEXT | --body-file PATH)
+      Replace the body of a card.
+  rename DATAFILE ID NAME
+      Give a card a new name, by the rules of add; its own name passes.
+  delete DATAFILE ID
+      Delete a card.
+  export DATAFILE [--format json|csv]
+      Print every card. JSON (the default) is an array of objects with id,
+      name, text, created (local time, or null) and status (0 unchanged,
+      1 modified since it was added); CSV has the header
+      id,name,text,created,status and one record per card.
+  import DATAFILE SOURCE [--format json|csv]
+      Add the cards of SOURCE, in export's shape, and print how many. IDs
+      are drawn anew; id and status are ignored; a missing text is no body,
+      a missing created is now. A name that is empty, too long or taken
+      (also within SOURCE) fails the whole import and nothing is saved.
+  salvage DAMAGED OUTFILE
+      Read DAMAGED as far as it can be read and write the cards read
+      completely into the new data file OUTFILE; print "<n> cards salvaged"
+      and why reading stopped. Fails when the file's column descriptions
+      cannot be read.
+
+Every command that changes the data file saves it once, keeping the previous
+file as its backup (the data file's name with the extension .backup).
+A PATH or SOURCE of "-" is standard input. Text on the command line, in
+files and on output is UTF-8; card text is stored in Windows-1252, and a
+character that it cannot hold is refused. "--" ends the options.
+
+Exit status: 0 success, 1 failure (the reason is printed on standard error),
+2 a command line that is not understood.
+)";
+}
+
+}  // namespace notavo::cli

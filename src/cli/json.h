@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace notavo::cli {
+
+// A JSON value as the tool reads it (RFC 8259). Numbers keep the text they
+// were written as.
+struct JsonValue {
+  enum class Kind { kNull, kBoolean, kNumber, kString, kArray, kObject };
+
+  Kind kind = Kind::kNull;
+  bool boolean = false;
+  std::string text;  // a string's UTF-8, or a number as written
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;
+
+  // The member of an object with that name, or null when there is none.
+  const JsonValue* Member(std::string_view name) const;
+};
+
+// Parses a whole JSON text. Input that is not JSON, not valid UTF-8, nested
+// deeper than 100 levels, or has an object with a repeated member name
+// raises CommandError "Invalid JSON at line L, column C: what was wrong."
+JsonValue ParseJson(std::string_view text);
+
+// Appends the UTF-8 text as a JSON string: quoted, with quotes, backslashes
+// and control characters escaped.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+}  // namespace notavo::cli

@@ -1,0 +1,284 @@
+// notavo-cli run as a program: what it prints, how it ends, and what it leaves in the files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace notavo::cli {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
+  std::ostringstream content;
+  content << input.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Bytes from hexadecimal pairs, other characters ignored.
+std::string Hex(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  std::string bytes;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// The data file of one card: ID 1, Groceries, body "Milk, bread", created
+// 2009-11-20 14:30, status 1.
+const std::string kOneCardFile = Hex(
+    "54 50 46 30 03 FB 00 01 06 02 49 44 06 07 41 75 74 6F 49 6E 63 02 00 06 02 49 44 06 00 02 0A"
+    " 09 08 06 04 44 61 74 61 06 00 06 04 4E 41 4D 45 06 06 53 74 72 69 6E 67 02 32 06 04 4E 41"
+    " 4D 45 06 00 02 32 09 08 06 04 44 61 74 61 06 00 06 04 54 45 58 54 06 04 4D 65 6D 6F 02 00"
+    " 06 04 54 45 58 54 06 00 02 0A 08 08 06 04 44 61 74 61 06 00 06 0C 44 41 54 45 5F 43 52 45"
+    " 41 54 45 44 06 08 44 61 74 65 54 69 6D 65 02 00 06 0C 44 41 54 45 5F 43 52 45 41 54 45 44"
+    " 06 00 02 12 09 08 06 04 44 61 74 61 06 00 00 01 00 01 02 04 02 0E 02 01 02 10 02 0B 00 01"
+    " 01 02 01 08 02 01 08 06 09 47 72 6F 63 65 72 69 65 73 08 06 0B 4D 69 6C 6B 2C 20 62 72 65"
+    " 61 64 08 05 00 A8 AA AA AA 9A C9 9C 0E 40 00 00");
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "notavo-cli-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Path(std::string_view name) const { return folder_ + "/" + std::string(name); }
+
+  // Runs the tool in the test's folder with the arguments and standard input.
+  Outcome Cli(const std::vector<std::string>& arguments, std::string_view input = {}) {
+    WriteFile(Path(".stdin"), input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, Path(".stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, Path(".stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, Path(".stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    std::vector<char*> argv{const_cast<char*>(NOTAVO_CLI_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, NOTAVO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(Path(".stdout")),
+            ReadFile(Path(".stderr"))};
+  }
+
+  // Runs a command that must succeed and gives its output.
+  std::string Ok(const std::vector<std::string>& arguments, std::string_view input = {}) {
+    const Outcome run = Cli(arguments, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out;
+  }
+
+  // Runs a command that must fail with status 1 and gives its message.
+  std::string Fails(const std::vector<std::string>& arguments, std::string_view input = {}) {
+    const Outcome run = Cli(arguments, input);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out, "");
+    return run.err;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(CliTest, TheOneCardExampleIsWrittenByteForByte) {
+  Ok({"create", "cards.data"});
+  EXPECT_EQ(ReadFile(Path("cards.data")).size(), 182u);
+  EXPECT_EQ(Ok({"add", "cards.data", "Groceries", "--created", "2009-11-20T14:30:00"}), "1\n");
+  const std::string before_edit = ReadFile(Path("cards.data"));
+  Ok({"edit", "cards.data", "1", "--body", "Milk, bread"});
+  EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile);
+  EXPECT_EQ(ReadFile(Path("cards.backup")), before_edit);
+  EXPECT_EQ(std::filesystem::status(Path("cards.data")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(Ok({"check", "cards.data"}), "1 cards\n");
+  EXPECT_EQ(Fails({"create", "cards.data"}), "The file cards.data already exists.\n");
+}
+
+TEST_F(CliTest, CardsAreListedShownAndFound) {
+  WriteFile(Path("cards.data"), kOneCardFile);
+  Ok({"add", Path("cards.data"), "Caf\xC3\xA9 Bob", "--body", "line one\nline two\n"});
+  Ok({"add", Path("cards.data"), "alice", "--body-file", "-"}, "from standard input: milk");
+  EXPECT_EQ(Ok({"list", "cards.data"}), "1\tGroceries\n2\tCaf\xC3\xA9 Bob\n3\talice\n");
+  EXPECT_EQ(Ok({"show", "cards.data", "2"}), "line one\nline two\n");
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "F\xC3\xA9 b"}), "2\tCaf\xC3\xA9 Bob\n");
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "MILK", "--in", "contents"}),
+            "1\tGroceries\n3\talice\n");
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "MILK", "--in", "names"}), "");
+  EXPECT_EQ(Ok({"list", "cards.data", "--filter", "ID >= 2 and NAME <> 'alice'"}),
+            "2\tCaf\xC3\xA9 Bob\n");
+  EXPECT_NE(Fails({"list", "cards.data", "--filter", "ID >"}), "");
+  EXPECT_EQ(Fails({"show", "cards.data", "9"}), "No card has the ID 9.\n");
+}
+
+TEST_F(CliTest, NamesFollowTheNameDialogsRules) {
+  WriteFile(Path("cards.data"), kOneCardFile);
+  const std::string taken =
+      "A card with the name you specified already exists. Specify a different name.\n";
+  EXPECT_EQ(Fails({"add", "cards.data", " \t "}), "You must type a Card Name.\n");
+  EXPECT_EQ(Fails({"add", "cards.data", "  Groceries  "}), taken);
+  EXPECT_EQ(Fails({"add", "cards.data", std::string(50, 'n')}),
+            "A card name has at most 49 characters.\n");
+  EXPECT_EQ(Fails({"add", "cards.data", "\xE2\x98\x95"}),
+            "The card name is not valid UTF-8 or holds characters that Windows-1252 cannot "
+            "hold.\n");
+  EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile) << "nothing was saved";
+
+  EXPECT_EQ(Ok({"add", "cards.data", "  groceries  "}), "2\n");
+  EXPECT_EQ(Ok({"add", "cards.data", "--", std::string(49, 'n')}), "3\n");
+  EXPECT_EQ(Fails({"rename", "cards.data", "2", "Groceries"}), taken);
+  Ok({"rename", "cards.data", "1", "Groceries"});
+  Ok({"rename", "cards.data", "2", " Shopping "});
+  Ok({"delete", "cards.data", "3"});
+  EXPECT_EQ(Ok({"list", "cards.data"}), "1\tGroceries\n2\tShopping\n");
+  EXPECT_EQ(Ok({"add", "cards.data", "Next"}), "3\n") << "IDs come from the file after a reload";
+}
+
+TEST_F(CliTest, ExportWritesJsonOrCsvAndImportTakesThemBack) {
+  WriteFile(Path("cards.data"), kOneCardFile);
+  Ok({"add", "cards.data", "Quote \"q\", comma", "--created", "2024-02-29T08:00:00.250"});
+  const std::string json = Ok({"export", "cards.data"});
+  EXPECT_EQ(json,
+            "[\n"
+            "  {\"id\": 1, \"name\": \"Groceries\", \"text\": \"Milk, bread\", \"created\": "
+            "\"2009-11-20T14:30:00.000\", \"status\": 1},\n"
+            "  {\"id\": 2, \"name\": \"Quote \\\"q\\\", comma\", \"text\": null, \"created\": "
+            "\"2024-02-29T08:00:00.250\", \"status\": 0}\n"
+            "]\n");
+  const std::string csv = Ok({"export", "cards.data", "--format", "csv"});
+  EXPECT_EQ(csv,
+            "id,name,text,created,status\r\n"
+            "1,Groceries,\"Milk, bread\",2009-11-20T14:30:00.000,1\r\n"
+            "2,\"Quote \"\"q\"\", comma\",,2024-02-29T08:00:00.250,0\r\n");
+
+  for (const auto& [format, exported] : {std::pair{"json", json}, std::pair{"csv", csv}}) {
+    SCOPED_TRACE(format);
+    std::filesystem::remove(Path("copy.data"));
+    Ok({"create", "copy.data"});
+    WriteFile(Path("cards.export"), exported);
+    EXPECT_EQ(Ok({"import", "copy.data", "cards.export", "--format", format}), "2 cards imported\n");
+    const std::string copied = Ok({"export", "copy.data", "--format", format});
+    EXPECT_EQ(copied.find("\"status\": 1"), std::string::npos) << "imported cards are new";
+    EXPECT_EQ(Ok({"list", "copy.data"}), "1\tGroceries\n2\tQuote \"q\", comma\n");
+    EXPECT_EQ(Ok({"show", "copy.data", "1"}), "Milk, bread");
+  }
+}
+
+TEST_F(CliTest, AnImportWithABadCardSavesNothing) {
+  WriteFile(Path("cards.data"), kOneCardFile);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"([{"name": "New"}, {"name": "New"}])",
+       "Card 2 of the import: A card with the name you specified already exists. Specify a "
+       "different name.\n"},
+      {R"([{"name": "Groceries"}])",
+       "Card 1 of the import: A card with the name you specified already exists. Specify a "
+       "different name.\n"},
+      {R"([{"name": " "}])", "Card 1 of the import: You must type a Card Name.\n"},
+      {R"([{"text": "no name"}])", "Card 1 of the import: You must type a Card Name.\n"},
+      {R"([{"name": "A", "created": "yesterday"}])",
+       "Card 1 of the import: \"created\" is no local time YYYY-MM-DDTHH:MM:SS[.mmm].\n"},
+      {R"([{"name": "A", "body": "typo"}])", "Card 1 of the import: unknown member \"body\".\n"},
+      {R"([{"name": 5}])", "Card 1 of the import: \"name\" must be a string or null.\n"},
+      {R"({"name": "A"})", "The cards to import must be a JSON array of objects.\n"},
+      {R"([{"name": "A"})", "Invalid JSON at line 1, column 15: a comma or a closing bracket is missing.\n"},
+  };
+  for (const auto& [source, message] : cases) {
+    EXPECT_EQ(Fails({"import", "cards.data", "-"}, source), message) << source;
+  }
+  EXPECT_EQ(Fails({"import", "cards.data", "-", "--format", "csv"}, "name,size\r\nA,1\r\n"),
+            "The CSV header names an unknown column \"size\".\n");
+  EXPECT_EQ(Fails({"import", "cards.data", "-", "--format", "csv"}, "name,text\r\nA\r\n"),
+            "Card 1 of the import: it has 1 fields; the header has 2.\n");
+  EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile);
+  EXPECT_FALSE(std::filesystem::exists(Path("cards.backup")));
+}
+
+TEST_F(CliTest, SalvageKeepsTheCardsReadBeforeTheDamage) {
+  Ok({"create", "cards.data"});
+  for (const char* name : {"Ann", "Bob", "Cyd"}) Ok({"add", "cards.data", name});
+  const std::string file = ReadFile(Path("cards.data"));
+  WriteFile(Path("cut.data"), file.substr(0, file.find("Cyd")));
+  EXPECT_EQ(Fails({"check", "cut.data"}), "Stream read error\n");
+  EXPECT_EQ(Ok({"salvage", "cut.data", "saved.data"}), "2 cards salvaged\nStream read error\n");
+  EXPECT_EQ(Ok({"list", "saved.data"}), "1\tAnn\n2\tBob\n");
+  EXPECT_EQ(Ok({"salvage", "cards.data", "all.data"}), "3 cards salvaged\n");
+
+  WriteFile(Path("garbage.data"), "TPF0\x01\x06");
+  EXPECT_EQ(Fails({"salvage", "garbage.data", "nothing.data"}), "There must be at least one field\n");
+  EXPECT_EQ(Fails({"salvage", "cut.data", "saved.data"}), "The file saved.data already exists.\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("nothing.data")));
+}
+
+TEST_F(CliTest, LoadFailuresPrintTheSystemsMessage) {
+  EXPECT_EQ(Fails({"check", "missing.data"}),
+            "Cannot open file \"" + Path("missing.data") + "\". No such file or directory\n");
+  WriteFile(Path("bad.data"), "NOT A CARD FILE");
+  EXPECT_EQ(Fails({"list", "bad.data"}), "Invalid stream format\n");
+  EXPECT_EQ(Fails({"add", "bad.data", "Ann"}), "Invalid stream format\n");
+  EXPECT_EQ(ReadFile(Path("bad.data")), "NOT A CARD FILE");
+}
+
+TEST_F(CliTest, CommandLinesItDoesNotUnderstandExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate", "cards.data"},
+      {"check"},
+      {"check", "a", "b"},
+      {"show", "cards.data", "one"},
+      {"show", "cards.data", "99999999999"},
+      {"edit", "cards.data", "1"},
+      {"edit", "cards.data", "1", "--body", "a", "--body-file", "b"},
+      {"add", "cards.data", "Ann", "--created", "2009-02-30T00:00:00"},
+      {"add", "cards.data", "Ann", "--format", "csv"},
+      {"list", "cards.data", "--in", "names"},
+      {"list", "cards.data", "--search", "a", "--filter", "ID > 1"},
+      {"list", "cards.data", "--search", "a", "--in", "titles"},
+      {"export", "cards.data", "--format", "xml"},
+      {"export", "cards.data", "--format"},
+  };
+  for (const auto& arguments : cases) {
+    const Outcome run = Cli(arguments);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);
+    EXPECT_NE(run.err.find("notavo-cli: "), std::string::npos);
+    EXPECT_NE(run.err.find("Usage: notavo-cli COMMAND DATAFILE"), std::string::npos);
+  }
+  const std::string help = Ok({"--help"});
+  for (const char* command : {"create", "check", "list", "show", "add", "edit", "rename", "delete",
+                              "export", "import", "salvage"}) {
+    EXPECT_NE(help.find(std::string("  ") + command + " "), std::string::npos) << command;
+  }
+}
+
+}  // namespace
+}  // namespace notavo::cli

@@ -1,0 +1,125 @@
+// The tool's readers and writers of outside text: JSON, CSV and local times.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/cli_errors.h"
+#include "cli/csv.h"
+#include "cli/json.h"
+#include "cli/local_time_text.h"
+
+namespace notavo::cli {
+namespace {
+
+std::string JsonFailure(std::string_view text) {
+  try {
+    ParseJson(text);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "parsed";
+}
+
+std::string CsvFailure(std::string_view text) {
+  try {
+    ParseCsv(text);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "parsed";
+}
+
+TEST(JsonTest, ReadsValuesOfEveryKind) {
+  const JsonValue value = ParseJson(
+      " [ {\"a\": \"x\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\", \"b\": null},\n"
+      "   true, false, -0, 12.5e+3, [] , {} ] ");
+  ASSERT_EQ(value.kind, JsonValue::Kind::kArray);
+  ASSERT_EQ(value.items.size(), 7u);
+  const JsonValue& object = value.items[0];
+  ASSERT_NE(object.Member("a"), nullptr);
+  EXPECT_EQ(object.Member("a")->text, "x\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(object.Member("b")->kind, JsonValue::Kind::kNull);
+  EXPECT_EQ(object.Member("c"), nullptr);
+  EXPECT_TRUE(value.items[1].boolean);
+  EXPECT_FALSE(value.items[2].boolean);
+  EXPECT_EQ(value.items[3].text, "-0");
+  EXPECT_EQ(value.items[4].text, "12.5e+3");
+  EXPECT_EQ(value.items[5].kind, JsonValue::Kind::kArray);
+  EXPECT_EQ(value.items[6].kind, JsonValue::Kind::kObject);
+}
+
+TEST(JsonTest, BadInputIsReportedWithItsPlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "Invalid JSON at line 1, column 1: a value is missing."},
+      {"[1,]", "Invalid JSON at line 1, column 4: a value is expected."},
+      {"[1 2]", "Invalid JSON at line 1, column 4: a comma or a closing bracket is missing."},
+      {"{\"a\" 1}", "Invalid JSON at line 1, column 6: a colon is missing after a member name."},
+      {"{\"a\":1,\"a\":2}", "Invalid JSON at line 1, column 8: the member \"a\" appears twice."},
+      {"{1:2}", "Invalid JSON at line 1, column 2: a member name is missing."},
+      {"[\n\"abc", "Invalid JSON at line 2, column 5: a string is not closed."},
+      {"\"a\tb\"", "Invalid JSON at line 1, column 3: a control character must be escaped in a string."},
+      {"\"\\x\"", "Invalid JSON at line 1, column 3: an unknown escape in a string."},
+      {"\"\\u12\"", "Invalid JSON at line 1, column 6: a \\u escape needs four hexadecimal digits."},
+      {"\"\\udc00\"", "Invalid JSON at line 1, column 8: a \\u escape is a lone low surrogate."},
+      {"\"\\ud800x\"", "Invalid JSON at line 1, column 8: a high surrogate needs a low one after it."},
+      {"01", "Invalid JSON at line 1, column 2: unexpected text after the value."},
+      {"1.", "Invalid JSON at line 1, column 3: digits must follow the decimal point."},
+      {"1e", "Invalid JSON at line 1, column 3: digits must follow the exponent mark."},
+      {"nul", "Invalid JSON at line 1, column 1: an unknown word."},
+      {"\"\xC3\"", "Invalid JSON at line 1, column 1: the text is not valid UTF-8."},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(JsonFailure(text), message) << text;
+  EXPECT_EQ(JsonFailure(std::string(100, '[') + std::string(100, ']')), "parsed");
+  EXPECT_EQ(JsonFailure(std::string(102, '[')),
+            "Invalid JSON at line 1, column 102: nested too deeply.");
+}
+
+TEST(JsonTest, StringsAreWrittenSoThatTheyReadBack) {
+  const std::string text = "quote \" backslash \\ newline \n tab \t bell \x07 \xC3\xA9";
+  std::string json;
+  AppendJsonString(json, text);
+  EXPECT_EQ(json, "\"quote \\\" backslash \\\\ newline \\n tab \\t bell \\u0007 \xC3\xA9\"");
+  EXPECT_EQ(ParseJson(json).text, text);
+}
+
+TEST(CsvTest, ReadsQuotedFieldsAndEitherLineBreak) {
+  const auto records = ParseCsv("a,\"b,c\",\"say \"\"hi\"\"\"\r\n,\"two\r\nlines\",\nlast");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (CsvRecord{"a", "b,c", "say \"hi\""}));
+  EXPECT_EQ(records[1], (CsvRecord{"", "two\r\nlines", ""}));
+  EXPECT_EQ(records[2], (CsvRecord{"last"}));
+  EXPECT_TRUE(ParseCsv("").empty());
+  EXPECT_EQ(ParseCsv("x\r\n").size(), 1u) << "a final line break adds no record";
+}
+
+TEST(CsvTest, MalformedInputIsReportedWithItsLine) {
+  EXPECT_EQ(CsvFailure("a\nb\"c"), "Invalid CSV at line 2: a quote inside a field that is not quoted.");
+  EXPECT_EQ(CsvFailure("\"a\"b"),
+            "Invalid CSV at line 1: a comma or a line break must follow a quoted field.");
+  EXPECT_EQ(CsvFailure("x\n\"a\nb"), "Invalid CSV at line 2: a quoted field is not closed.");
+}
+
+TEST(CsvTest, RecordsAreWrittenSoThatTheyReadBack) {
+  const CsvRecord record{"plain", "comma,", "quote\"", "line\nbreak", ""};
+  std::string csv;
+  AppendCsvRecord(csv, record);
+  EXPECT_EQ(csv, "plain,\"comma,\",\"quote\"\"\",\"line\nbreak\",\r\n");
+  EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
+}
+
+TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
+  const TDateTime moment = EncodeDateTime({2009, 11, 20, 14, 30, 5, 123});
+  EXPECT_EQ(FormatLocalTime(moment), "2009-11-20T14:30:05.123");
+  EXPECT_EQ(ParseLocalTime("2009-11-20T14:30:05.123"), moment);
+  EXPECT_EQ(ParseLocalTime("2009-11-20T14:30:05"), EncodeDateTime({2009, 11, 20, 14, 30, 5, 0}));
+  EXPECT_EQ(ParseLocalTime("2024-02-29T23:59:59"), EncodeDateTime({2024, 2, 29, 23, 59, 59, 0}));
+  for (const char* text :
+       {"", "2009-11-20", "2009-11-20 14:30:05", "2009-11-20T14:30:05.12", "2009-11-20T14:30:05.",
+        "2009-11-20T14:30:05Z", "2023-02-29T00:00:00", "2009-13-01T00:00:00", "2009-11-20T24:00:00",
+        "2009-11-20T14:60:00", "0000-01-01T00:00:00", "+009-11-20T14:30:05"}) {
+    EXPECT_FALSE(ParseLocalTime(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace notavo::cli

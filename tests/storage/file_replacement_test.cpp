@@ -1,0 +1,88 @@
+#include "storage/file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "storage/stream_errors.h"
+#include "test_support.h"
+
+namespace notavo {
+namespace {
+
+using testing::ReadFile;
+using testing::TemporaryFolder;
+using testing::WriteFile;
+
+size_t EntriesIn(const std::string& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_mode & 0777;
+}
+
+void Write(FileReplacement& replacement, std::string_view text) {
+  replacement.Stream().WriteBuffer(text.data(), text.size());
+}
+
+TEST(FileReplacementTest, TheFileKeepsItsContentUntilTheCommit) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path("cards.data");
+  WriteFile(path, "old content");
+  ::chmod(path.c_str(), 0644);
+  {
+    FileReplacement replacement(path);
+    Write(replacement, "new");
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(EntriesIn(folder.path()), 2u) << "the new content waits beside the file";
+    replacement.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
+}
+
+TEST(FileReplacementTest, AReplacementNotCommittedLeavesNothingBehind) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path("cards.data");
+  WriteFile(path, "old content");
+  {
+    FileReplacement replacement(path);
+    Write(replacement, "half of the new");
+  }
+  EXPECT_EQ(ReadFile(path), "old content");
+  EXPECT_EQ(EntriesIn(folder.path()), 1u);
+}
+
+TEST(FileReplacementTest, FailuresNameTheFileToBeReplaced) {
+  TemporaryFolder folder;
+  const std::string missing = folder.Path("none/cards.data");
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, FileReplacement{missing}),
+            "Cannot create file \"" + missing + "\". No such file or directory");
+
+  const std::string directory = folder.Path("cards.data");
+  std::filesystem::create_directory(directory);
+  FileReplacement replacement(directory);
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, replacement.Commit()),
+            "Cannot create file \"" + directory + "\". Is a directory");
+}
+
+TEST(FileReplacementTest, ALinkKeepsPointingAtTheReplacedFile) {
+  TemporaryFolder folder;
+  WriteFile(folder.Path("real.data"), "old");
+  std::filesystem::create_symlink(folder.Path("real.data"), folder.Path("link.data"));
+  FileReplacement replacement(folder.Path("link.data"));
+  Write(replacement, "new");
+  replacement.Commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("link.data")));
+  EXPECT_EQ(ReadFile(folder.Path("real.data")), "new");
+}
+
+}  // namespace
+}  // namespace notavo
