@@ -1,12 +1,52 @@
+#include <unistd.h>
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
+
+#include "app/single_instance.h"
+#include "storage/file_helpers.h"
+#include "table/errors.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/text_edge.h"
+
+namespace {
+
+// The folder of the settings file and the default data file: the program's
+// own, or the per-user data folder when the program's cannot be written (an
+// installed copy).
+std::string ProgramFolder() {
+  const std::string program_dir = notavo::ProgramDir();
+  if (::access(program_dir.c_str(), W_OK) == 0) return program_dir;
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);
+  return QDir(folder).absolutePath().toStdString() + "/";
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Torvane Notavo");
-  QMainWindow window;
-  window.setWindowTitle("Torvane Notavo");
-  window.resize(900, 600);
+  notavo::SingleInstance guard(notavo::kApplicationTitle);
+  if (guard.IsAnotherInstanceRunning()) return 0;
+  QApplication::setApplicationName(notavo::kApplicationTitle);
+  QApplication::setApplicationDisplayName(notavo::kApplicationTitle);
+  QApplication::setWindowIcon(QIcon::fromTheme("notavo", QIcon(":/notavo.png")));
+  notavo::SetApplicationErrorHandler([](const std::exception& error) {
+    notavo::ShowError(QApplication::activeWindow(), notavo::ToQString(error.what()));
+  });
+
+  notavo::TfrmMain window(ProgramFolder());
+  if (window.TerminationRequested()) return 0;
+  guard.Listen([&window] {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
   window.show();
-  return QApplication::exec();
+  QApplication::exec();
+  return 0;
 }

@@ -21,6 +21,8 @@ class CardBodyEditor : public QPlainTextEdit {
   CardBodyEditor(TDataSource& source, const char* field_name, QWidget* parent = nullptr);
 
   void SetEditingQuestion(EditingQuestion question) { editing_question_ = std::move(question); }
+  // Writes typed text into the field now, as a post would.
+  void FlushEdit() { WriteToField(); }
 
  public slots:
   // Clipboard commands of the ribbon; they edit like typing does.

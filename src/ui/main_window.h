@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "app/card_commands.h"
+#include "app/settings.h"
+#include "table/data_source.h"
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+namespace notavo {
+
+class CardBodyEditor;
+class CardReport;
+class CardListModel;
+class ColorBox;
+class Ribbon;
+class TfrmAbout;
+class TfrmClose;
+class TfrmConfirm;
+class TfrmDlgYesNo;
+class TfrmName;
+class TzebMemTable;
+class DataFilePersistence;
+class WindowDialogs;
+
+// TfrmMain, the program's one window: ribbon, search strip, card body on the
+// left, sorted card names on the right, status bar. Its handlers ask the
+// dialogs and forward the work to the card commands and the data file.
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // program_dir holds the settings file and, by default, the data file; it
+  // ends with a separator.
+  explicit TfrmMain(std::string program_dir, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  TzebMemTable& Cards() { return *zebCards; }
+  CardCommands& Commands() { return commands_; }
+  const Settings& CurrentSettings();
+  bool TerminationRequested() const;
+  DataFilePersistence& Persistence() { return *persistence_; }
+  // The settings file: BasePath plus ".config".
+  std::string SettingsFileName() const { return program_dir_ + "notavo.config"; }
+  bool FirstRun() const { return first_run_; }
+  bool HasUnsavedChanges();
+
+  // --- what the window holds, by its names
+  std::unique_ptr<TzebMemTable> zebCards;
+  TDataSource DataSource1;
+  Ribbon* dxRibbon1;
+  QAction* btnSave;
+  QAction* btnPrint;
+  QAction* btnExportPdf;
+  QAction* btnNew;
+  QAction* btnDelete;
+  QAction* btnRename;
+  QAction* btnFind;
+  QAction* dxBarLargeButton2;  // Paste
+  QAction* btnCut;
+  QAction* dxBarButton1;  // Copy
+  QAction* btnHelp;
+  QAction* dxBarLargeButton8;  // About
+  QFontComboBox* comboFont;
+  ColorBox* comboColor;
+  QComboBox* comboSize;
+  QWidget* Panel1;
+  QLineEdit* edtSearch;
+  QComboBox* comboSearch;
+  QSplitter* cxSplitter2;
+  QSplitter* cxSplitter1;
+  CardBodyEditor* memText;
+  QTableView* gridNames;
+  CardListModel* gridNamesModel;
+  QPushButton* btnStayOnTop;
+  QLabel* lblCaps;
+  QLabel* lblNum;
+  QLabel* lblScroll;
+
+  // The dialogs, created once and reused.
+  TfrmName* frmName;
+  TfrmConfirm* frmConfirm;
+  TfrmClose* frmClose;
+  TfrmDlgYesNo* frmDlgYesNo;
+  TfrmAbout* frmAbout;
+
+  // --- handlers
+  void btnNewClick();
+  void btnRenameClick();
+  void btnDeleteClick();
+  void btnFindClick();
+  void btnSaveClick();
+  void btnPrintClick();
+  void btnExportPdfClick();
+  // Writes the current card's printout to a PDF file.
+  void ExportPdf(const QString& path);
+  // The printout of the current card (under a search, the selected matching card).
+  CardReport CurrentCardReport();
+  void btnHelpClick();
+  void dxBarLargeButton8Click();
+  void btnStayOnTopClick();
+  void comboFontChange();
+  void comboColorChange();
+  void comboSizeChange();
+  void edtSearchPropertiesChange();
+  void memTextEditing(bool& allow);
+  void UpdateCardCommands();
+  void SyncFontControls();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  class GridLink;
+
+  void CreateActions();
+  void CreateRibbon();
+  void CreateSearchStrip();
+  void CreateCardArea();
+  void CreateStatusBar();
+  void FormCreate();
+  void ApplySettings(const Settings& settings);
+  void WriteSettings();
+  void SyncGridWithTable();
+  void GridSelectionChanged();
+  void ApplyBodyFont();
+  // Runs a handler; an error it raises goes to the error box.
+  template <typename Handler>
+  void Guarded(Handler handler);
+
+  std::string program_dir_;
+  CardCommands commands_;
+  Settings settings_;
+  std::unique_ptr<GridLink> grid_link_;
+  std::unique_ptr<WindowDialogs> dialogs_;
+  std::unique_ptr<DataFilePersistence> persistence_;
+  bool syncing_grid_ = false;
+  bool first_run_ = false;
+};
+
+}  // namespace notavo

@@ -1,0 +1,90 @@
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "print/card_report.h"
+
+namespace notavo::testing {
+
+using G = CardReportGeometry;
+
+class CardReportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void anEmptyBodyPrintsTheNameAloneOnOnePage() {
+    const auto pages = CardReport("Groceries", "").LayOut(300);
+    QCOMPARE(pages.size(), size_t{1});
+    QCOMPARE(pages[0].NameLines.size(), size_t{1});
+    QVERIFY(pages[0].BodyLines.empty());
+  }
+
+  void theNameAndBodySitAtTheirPlacesOnThePage() {
+    const auto pages = CardReport("Groceries", "Milk, bread").LayOut(300);
+    const QRectF name = pages[0].NameLines[0].Bounds;
+    QCOMPARE(name.left(), 25.4);
+    QCOMPARE(name.top(), 6.35 + 13.229);
+    QCOMPARE(name.width(), 163.248);
+    QCOMPARE(name.height(), 5.8);
+    const QRectF body = pages[0].BodyLines[0].Bounds;
+    QCOMPARE(body.left(), 25.4);
+    QCOMPARE(body.top(), 6.35 + 13.229 + 7.408);
+    QCOMPARE(body.width(), 163.777);
+    QCOMPARE(pages[0].BodyLines[0].Text, QString("Milk, bread"));
+    QVERIFY(G::kMarginLeft + G::kBodyWidth <= G::kPaperWidth - G::kMarginRight);
+  }
+
+  void aLongBodyContinuesOnLaterPagesWithTheNameOnlyOnTheFirst() {
+    QString body;
+    for (int i = 0; i < 400; ++i) body += QString("Line %1 of a long card body that wraps between words.\n").arg(i);
+    const auto pages = CardReport("Long", body).LayOut(300);
+    QVERIFY(pages.size() >= 3);
+    for (size_t i = 1; i < pages.size(); ++i) {
+      QVERIFY(pages[i].NameLines.empty());
+      QCOMPARE(pages[i].BodyLines.front().Bounds.top(), G::DetailTop());
+    }
+    for (const ReportPage& page : pages) {
+      QVERIFY(page.BodyLines.back().Bounds.bottom() <= G::DetailBottom() + 1e-9);
+    }
+    int lines = 0;
+    for (const ReportPage& page : pages) lines += static_cast<int>(page.BodyLines.size());
+    // every line once; the closing line break adds an empty one
+    QCOMPARE(lines, 401);
+  }
+
+  void linesBreakBetweenWordsWithinTheBodyWidth() {
+    QString words;
+    for (int i = 0; i < 60; ++i) words += "word ";
+    const auto pages = CardReport("Wrapped", words.trimmed()).LayOut(300);
+    QVERIFY(pages[0].BodyLines.size() > 1);
+    for (const PlacedLine& line : pages[0].BodyLines) {
+      QVERIFY(!line.Text.trimmed().contains("wor d"));
+      QVERIFY(line.Text.trimmed().endsWith("word"));
+    }
+  }
+
+  void theReportRendersIntoAPdfOfAsManyPages() {
+    QTemporaryDir folder;
+    QString body;
+    for (int i = 0; i < 200; ++i) body += QString("Paragraph %1\n").arg(i);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("card.pdf"));
+    const CardReport report("Card", body);
+    report.Print(printer);
+    QCOMPARE(printer.pageLayout().fullRectPoints().width(), qRound(215.9 / 25.4 * 72));
+    QFile pdf(folder.filePath("card.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    const int pages = static_cast<int>(report.LayOut(printer.resolution()).size());
+    QVERIFY(pages > 1);
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), pages);
+  }
+};
+
+}  // namespace notavo::testing
+
+QTEST_MAIN(notavo::testing::CardReportTest)
+#include "card_report_test.moc"

@@ -1,0 +1,408 @@
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/profile_file.h"
+#include "app/settings.h"
+#include "print/card_report.h"
+#include "dialog_script.h"
+#include "storage/data_file_dialogs.h"
+#include "storage/data_file_persistence.h"
+#include "table/card_table.h"
+#include "ui/about_dialog.h"
+#include "ui/card_body_editor.h"
+#include "ui/close_dialog.h"
+#include "ui/color_box.h"
+#include "ui/confirm_dialog.h"
+#include "ui/main_window.h"
+#include "ui/name_dialog.h"
+#include "ui/text_edge.h"
+
+namespace notavo::testing {
+
+// Drives the real window in a temporary program folder.
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<TfrmMain> window_;
+  DialogScript script_;
+  QString last_message_;
+
+  std::string ProgramDir() const { return folder_->path().toStdString() + "/"; }
+  QString PathOf(const QString& name) const { return folder_->filePath(name); }
+
+  void Start() {
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  // Closes the window without asking anything, as when the test ends.
+  void Stop() {
+    if (!window_) return;
+    window_->Persistence().CardsChanged = false;
+    window_->Cards().Cancel();
+    window_->close();
+    window_.reset();
+  }
+
+  QStringList ListedNames() {
+    QStringList names;
+    auto* model = window_->gridNames->model();
+    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
+    return names;
+  }
+
+  QString CurrentName() { return ToQString(window_->Commands().CurrentName()); }
+
+  // Types a name into the name dialog and presses OK.
+  DialogScript::Step TypeName(const QString& name) {
+    return [name](QWidget* dialog) {
+      auto* name_dialog = qobject_cast<TfrmName*>(dialog);
+      QVERIFY(name_dialog != nullptr);
+      name_dialog->edtNew->setText(name);
+      name_dialog->OKBtn->click();
+    };
+  }
+  DialogScript::Step ClickButton(const char* object_name) {
+    return [object_name](QWidget* dialog) {
+      auto* button = dialog->findChild<QPushButton*>(object_name);
+      QVERIFY2(button != nullptr, object_name);
+      button->click();
+    };
+  }
+  DialogScript::Step AcceptMessage() {
+    return [this](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      QVERIFY(box != nullptr);
+      last_message_ = box->text();
+      box->accept();
+    };
+  }
+
+  void AddCard(const QString& name) {
+    script_.Then(TypeName(name));
+    window_->btnNew->trigger();
+    QVERIFY(script_.Done());
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    last_message_.clear();
+  }
+  void cleanup() {
+    Stop();
+    folder_.reset();
+  }
+
+  void firstRunCreatesBothFilesAndDisablesTheCardCommands() {
+    Start();
+    QCOMPARE(QFileInfo(PathOf("mydata.data")).size(), 182);
+    QVERIFY(QFile::exists(PathOf("notavo.config")));
+    QCOMPARE(QFile(PathOf("mydata.data")).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(window_->FirstRun());
+    QVERIFY(!window_->btnRename->isEnabled());
+    QVERIFY(!window_->btnDelete->isEnabled());
+    QVERIFY(!window_->btnPrint->isEnabled());
+    QVERIFY(!window_->gridNames->isEnabled());
+    QVERIFY(window_->btnNew->isEnabled());
+    QVERIFY(window_->btnSave->isEnabled());
+    QCOMPARE(window_->windowTitle(), QString("Torvane Notavo"));
+    QCOMPARE(window_->comboFont->currentText(), QString("MS Sans Serif"));
+    QCOMPARE(window_->comboColor->Color(), 0u);
+    QCOMPARE(window_->comboSize->currentText(), QString("10"));
+  }
+
+  void settingsValuesAreAppliedWithTheirDefaults() {
+    Start();
+    Stop();
+    QFile config(PathOf("notavo.config"));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[form]\ntop=0x20\nleft=40\nwidth=letters\nheight=500\n[font]\nname=DejaVu Sans\n"
+                 "color=nonsense\nsize=14\n");
+    config.close();
+    Start();
+    QVERIFY(!window_->FirstRun());
+    QCOMPARE(window_->width(), 644);
+    QCOMPARE(window_->height(), 500);
+    QCOMPARE(window_->comboSize->currentText(), QString("14"));
+    // an unreadable colour falls back to black
+    QCOMPARE(window_->comboColor->Color(), 0u);
+    QCOMPARE(window_->memText->font().pointSize(), 14);
+  }
+
+  void newCardRulesForNames() {
+    Start();
+    AddCard("Bob");
+    AddCard("bob");
+    QCOMPARE(ListedNames(), (QStringList{"Bob", "bob"}));
+    AddCard("  Carl  ");
+    QCOMPARE(CurrentName(), QString("Carl"));
+    QCOMPARE(window_->focusWidget(), window_->memText);
+    QVERIFY(window_->btnRename->isEnabled());
+
+    // A taken name and an empty one are refused; the dialog stays open.
+    script_.Then(TypeName("Bob")).Then(AcceptMessage()).Then(TypeName("   ")).Then(AcceptMessage())
+        .Then(ClickButton("CancelBtn"));
+    window_->btnNew->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(last_message_, QString("You must type a Card Name."));
+    QCOMPARE(ListedNames().size(), 3);
+  }
+
+  void newClearsTheSearchEvenWhenCancelled() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    window_->edtSearch->setText("ann");
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+    script_.Then(ClickButton("CancelBtn"));
+    window_->btnNew->trigger();
+    QVERIFY(window_->edtSearch->text().isEmpty());
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Bert"}));
+  }
+
+  void renameKeepsChangesAndCaseChangesNames() {
+    Start();
+    AddCard("Bob");
+    AddCard("Carl");
+    window_->Persistence().CardsChanged = false;
+    script_.Then(TypeName("Carl"));
+    window_->btnRename->trigger();
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    QVERIFY(window_->HasUnsavedChanges());
+    script_.Then(TypeName("CARL"));
+    window_->btnRename->trigger();
+    QCOMPARE(CurrentName(), QString("CARL"));
+    script_.Then(TypeName("Bob")).Then(AcceptMessage()).Then(ClickButton("CancelBtn"));
+    window_->btnRename->trigger();
+    QCOMPARE(last_message_,
+             QString("A card with the name you specified already exists. Specify a different name."));
+    window_->Cards().Post();
+    QCOMPARE(ListedNames(), (QStringList{"Bob", "CARL"}));
+  }
+
+  void deleteAnsweredYesAndNoAndUnderASearch() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    AddCard("Carl");
+    script_.Then(ClickButton("cmdNo"));
+    window_->btnDelete->trigger();
+    QCOMPARE(ListedNames().size(), 3);
+    QCOMPARE(window_->frmConfirm->lblConfirm->text(), QString("Are you sure you want to delete 'Carl'?"));
+    window_->edtSearch->setText("ert");
+    script_.Then(ClickButton("cmdYes"));
+    window_->btnDelete->trigger();
+    QCOMPARE(ListedNames().size(), 0);
+    QVERIFY(!window_->btnRename->isEnabled());
+    QVERIFY(!window_->gridNames->isEnabled());
+    window_->edtSearch->clear();
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Carl"}));
+    // erasing the search enables the commands again
+    QVERIFY(window_->btnRename->isEnabled());
+    // a deletion is an unsaved change
+    QVERIFY(window_->HasUnsavedChanges());
+  }
+
+  void keysAndTheEditorWithNoVisibleCard() {
+    Start();
+    QTest::keyClick(window_.get(), Qt::Key_F2);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTest::keyClicks(window_->memText, "typed");
+    QVERIFY(window_->memText->toPlainText().isEmpty());
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsBrowse);
+    QTest::keyClick(window_.get(), Qt::Key_F3);
+    QCOMPARE(QApplication::focusWidget(), window_->edtSearch);
+  }
+
+  void typingInTheBodyEditsTheCurrentCard() {
+    Start();
+    AddCard("Anna");
+    window_->Persistence().CardsChanged = false;
+    QTest::keyClicks(window_->memText, "Milk");
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    AddCard("Bert");
+    window_->gridNames->selectRow(0);
+    QCOMPARE(CurrentName(), QString("Anna"));
+    QCOMPARE(window_->memText->toPlainText(), QString("Milk"));
+    QCOMPARE(ToQString(window_->Cards().FieldByName(kCardText).AsString()), QString("Milk"));
+  }
+
+  void searchBarNarrowsTheListByNameOrContents() {
+    Start();
+    AddCard("Bob Smith");
+    AddCard("Anna");
+    QTest::keyClicks(window_->memText, "bob is a friend");
+    AddCard("Bobby");
+    window_->edtSearch->setText("b");
+    QCOMPARE(ListedNames(), (QStringList{"Bob Smith", "Bobby"}));
+    window_->edtSearch->setText("BOBB");
+    QCOMPARE(ListedNames(), QStringList{"Bobby"});
+    window_->comboSearch->setCurrentText("Card Contents");
+    // changing Look In alone does not search again
+    QCOMPARE(ListedNames(), QStringList{"Bobby"});
+    window_->edtSearch->setText("FRIEND");
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+    QCOMPARE(CurrentName(), QString("Anna"));
+    window_->edtSearch->setText("nothing like it");
+    QVERIFY(!window_->btnDelete->isEnabled());
+    window_->comboSearch->setCurrentText("Card Names");
+    window_->edtSearch->setText("?");
+    QCOMPARE(ListedNames().size(), 3);
+    script_.Then(AcceptMessage());
+    window_->edtSearch->setText("O'Brien's");
+    QVERIFY(script_.Done());
+    QVERIFY(last_message_.endsWith('.'));
+  }
+
+  void fontColourAndSizeReachTheSettingsFile() {
+    Start();
+    window_->comboColor->SetColor(0x000000FF);
+    window_->comboSize->setEditText("72");
+    emit window_->comboSize->activated(0);
+    window_->comboSize->setEditText("72");
+    window_->comboSizeChange();
+    QCOMPARE(window_->memText->font().pointSize(), 72);
+    QCOMPARE(window_->memText->palette().color(QPalette::Text), QColor(Qt::red));
+    Stop();
+    ProfileFile file(PathOf("notavo.config").toStdString());
+    QCOMPARE(QString::fromStdString(file.ReadString("font", "color", "")), QString("000000FF"));
+    QCOMPARE(file.ReadInteger("font", "size", 0), 72);
+    Start();
+    QCOMPARE(window_->comboSize->currentText(), QString("72"));
+  }
+
+  void clipboardCommandsEditTheBody() {
+    Start();
+    AddCard("Anna");
+    QTest::keyClicks(window_->memText, "hello world");
+    window_->memText->selectAll();
+    window_->dxBarButton1->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString("hello world"));
+    window_->btnCut->trigger();
+    QVERIFY(window_->memText->toPlainText().isEmpty());
+    window_->dxBarLargeButton2->trigger();
+    window_->dxBarLargeButton2->trigger();
+    QCOMPARE(window_->memText->toPlainText(), QString("hello worldhello world"));
+  }
+
+  void closeQuestionAnswers_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("saved_cards");
+    QTest::newRow("No closes without saving") << "btnNo" << true << 0;
+    QTest::newRow("Yes saves, then closes") << "btnYes" << true << 1;
+    QTest::newRow("Cancel keeps the window") << "btnCancel" << false << 0;
+  }
+  void closeQuestionAnswers() {
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, saved_cards);
+    Start();
+    AddCard("Anna");
+    QTest::keyClicks(window_->memText, "text");
+    const QByteArray button = answer.toLatin1();
+    script_.Then(ClickButton(button.constData()));
+    QCOMPARE(window_->close(), closed);
+    QVERIFY(script_.Done());
+    if (!closed) QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    auto cards = CreateCardTable();
+    struct Quiet : DataFileDialogs {
+      BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
+      void ShowMessage(const std::string&) override {}
+      void RequestTermination() override {}
+    } dialogs;
+    DataFilePersistence reader(*cards, dialogs, PathOf("mydata.data").toStdString());
+    QVERIFY(reader.LoadDataFile());
+    QCOMPARE(cards->RecordCount(), saved_cards);
+    if (!closed) Stop();
+    window_.reset();
+  }
+
+  void savedCardsCloseWithoutAQuestion() {
+    Start();
+    AddCard("Anna");
+    window_->btnSave->trigger();
+    QVERIFY(!window_->HasUnsavedChanges());
+    QVERIFY(window_->close());
+    window_.reset();
+  }
+
+  void closingWhileMaximisedKeepsTheNormalBounds() {
+    Start();
+    window_->showMaximized();
+    QVERIFY(window_->close());
+    window_.reset();
+    ProfileFile file(PathOf("notavo.config").toStdString());
+    QVERIFY(file.ReadBool("form", "maximized", false));
+    QCOMPARE(file.ReadInteger("form", "width", 0), 644);
+  }
+
+  void aboutShowsTheVersion() {
+    Start();
+    script_.Then([](QWidget* dialog) {
+      auto* about = qobject_cast<TfrmAbout*>(dialog);
+      QVERIFY(about != nullptr);
+      QCOMPARE(about->lblVersion->text(), QString("Torvane Notavo 3.23"));
+      about->Button1->click();
+    });
+    window_->dxBarLargeButton8->trigger();
+    QVERIFY(script_.Done());
+  }
+
+  void stayOnTopToggles() {
+    Start();
+    window_->btnStayOnTop->click();
+    QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+    window_->btnStayOnTop->click();
+    QVERIFY(!(window_->windowFlags() & Qt::WindowStaysOnTopHint));
+  }
+
+  void printOpensAMaximisedPreviewOfTheSelectedCard() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    window_->edtSearch->setText("ann");
+    script_.Then([](QWidget* dialog) {
+      auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
+      QVERIFY(preview != nullptr);
+      QVERIFY(preview->windowState() & Qt::WindowMaximized);
+      auto* view = preview->findChild<QPrintPreviewWidget*>();
+      QVERIFY(view != nullptr);
+      QCOMPARE(view->zoomFactor(), 1.5);
+      QCOMPARE(view->pageCount(), 1);
+      preview->reject();
+    });
+    window_->btnPrint->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(window_->CurrentCardReport().Name(), QString("Anna"));
+    window_->ExportPdf(PathOf("card.pdf"));
+    QFile pdf(PathOf("card.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF"));
+  }
+};
+
+}  // namespace notavo::testing
+
+QTEST_MAIN(notavo::testing::MainWindowTest)
+#include "main_window_test.moc"
