@@ -172,6 +172,19 @@ TEST_F(LocateTest, ManyCardsAreFoundThroughAnIndexOnTheKey) {
   EXPECT_FALSE(LocateName("card 3", locCaseInsensitive)) << "the index search respects the filter";
   EXPECT_TRUE(LocateName("card 2", locCaseInsensitive));
   EXPECT_EQ(CurrentName(), "Card 2");
+
+  cards->SetFiltered(false);
+  cards->EnableIndexes = false;
+  ASSERT_TRUE(LocateName("Card 4"));
+  cards->Delete();
+  cards->EnableIndexes = true;
+  EXPECT_FALSE(LocateName("card 4", locCaseInsensitive));
+  EXPECT_TRUE(LocateName("card 5", locCaseInsensitive));
+  EXPECT_EQ(CurrentName(), "Card 5");
+  int automatic = 0;
+  for (const auto& index : cards->Indexes().All())
+    automatic += index->Name.starts_with("__MT__AUTO_");
+  EXPECT_EQ(automatic, 1) << "an index that missed a delete is rebuilt, not added again";
 }
 
 TEST_F(LocateTest, AnInvalidLocaleFailsTheSearch) {
