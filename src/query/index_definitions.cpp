@@ -76,7 +76,13 @@ TzebIndex& TzebCustomMemTable::AddAutomaticIndex(const TzebFieldList& key_fields
     text += entry.Field->FieldName();
     if (entry.Options & mtifoCaseInsensitive) text += ":C";
   }
-  TzebIndex& index = indexes_.Add(MakeIndex(std::string(kAutomaticIndexPrefix) + text, text, 0));
+  const std::string name = std::string(kAutomaticIndexPrefix) + text;
+  // One added before that has missed changes since is rebuilt, not added twice.
+  if (TzebIndex* existing = indexes_.Find(name)) {
+    RebuildIndex(*existing);
+    return *existing;
+  }
+  TzebIndex& index = indexes_.Add(MakeIndex(name, text, 0));
   try {
     RebuildIndex(index);
   } catch (...) {

@@ -66,8 +66,11 @@ class KeySearch {
   }
 
  private:
+  // Whole keys, also for the nearest record: a key cut to the length of a
+  // shorter one would stop at records that the key only begins, which in a
+  // descending index lie before its place.
   int Compare(int position) const {
-    return CompareIndexRecords(table_, fields_, key_, Row(position), nearest_, false);
+    return CompareIndexRecords(table_, fields_, key_, Row(position), false, false);
   }
 
   bool Visible(int position) const {

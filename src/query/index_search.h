@@ -20,8 +20,9 @@ struct TzebIndexSearch {
 // Finds the first record of the index whose key fields (the index's own when
 // `key_fields` is null) equal the key record's. An ordered sorted index of
 // more than 20 records is searched by halves, any other one record by
-// record. `nearest` compares partially and also takes the first record the
-// key sorts before; `respect_filter` passes over records the table hides.
+// record. `nearest` also takes the first record the key sorts before, the
+// place where the key belongs; `respect_filter` passes over records the
+// table hides.
 TzebIndexSearch SearchIndex(TzebCustomMemTable& table, const TzebIndex& index,
                             const TzebFieldList* key_fields, TzebRow* key, bool nearest,
                             bool respect_filter);
