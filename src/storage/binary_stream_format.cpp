@@ -215,11 +215,11 @@ void TzebCustomBinaryStreamFormat::WriteRecords(TzebCustomMemTable& table) {
     table.WorkingRowOverride = row;
     if (!ShouldWriteRecord(table, row)) continue;
     writer_->WriteListBegin();
-    WriteRecordVersion(row, columns);
+    WriteRecordVersion(table, row, columns);
     if (sfDeltas.Contains(sfSaveDeltas)) {
       for (TzebRow* older = row->PriorVersion; older != nullptr; older = older->PriorVersion) {
         table.WorkingRowOverride = older;
-        WriteRecordVersion(older, columns);
+        WriteRecordVersion(table, older, columns);
       }
     }
     writer_->WriteListEnd();
@@ -241,13 +241,13 @@ bool TzebCustomBinaryStreamFormat::ShouldWriteRecord(TzebCustomMemTable& table,
   return true;
 }
 
-void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebRow* row,
+void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebCustomMemTable& table, TzebRow* row,
                                                       const std::vector<TField*>& columns) {
   writer_->WriteInteger(row->RowStatus);
   for (TField* field : columns) {
     const bool is_null = field->IsNull();
     writer_->WriteBoolean(is_null);
-    if (!is_null) WriteColumnValue(*writer_, *field);
+    if (!is_null) WriteColumnValue(*writer_, table, *field);
   }
 }
 

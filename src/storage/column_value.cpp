@@ -15,6 +15,7 @@
 #include "table/errors.h"
 #include "table/date_time.h"
 #include "table/field.h"
+#include "table/mem_table.h"
 
 namespace notavo {
 
@@ -82,6 +83,25 @@ void SetWideStringFromUtf8(TField& field, std::string_view utf8) {
   field.SetData(native.data());
 }
 
+// Whether the text of a string or large-object value can be taken from the
+// row as it is, without a copy: nothing decompresses it on the way out.
+bool TextReadsInPlace(TzebCustomMemTable& table, const TField& field) {
+  if (field.IsBlob()) return !table.OnDecompressBlobStream;
+  if (field.DataType() != FieldType::ftString && field.DataType() != FieldType::ftFixedChar) {
+    return false;
+  }
+  return !(table.Common().FieldFlags(field.FieldNo()) & kFieldCompressed) ||
+         !table.OnDecompressField;
+}
+
+void WriteText(ValueWriter& writer, TzebCustomMemTable& table, const TField& field) {
+  if (TextReadsInPlace(table, field)) {
+    writer.WriteText(table.FieldText(table.WorkingRow(), field));
+  } else {
+    writer.WriteText(field.AsString());
+  }
+}
+
 void ReadNumberInto(ValueReader& reader, TField& field) {
   const double value = reader.ReadNumber();
   if (field.DataType() == FieldType::ftLargeint) {
@@ -101,7 +121,7 @@ void ReadNumberInto(ValueReader& reader, TField& field) {
 
 }  // namespace
 
-void WriteColumnValue(ValueWriter& writer, const TField& field) {
+void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TField& field) {
   switch (FileEncodingOf(field.DataType())) {
     case kInteger:
       writer.WriteInteger(static_cast<int32_t>(field.AsLargeInt()));
@@ -119,7 +139,7 @@ void WriteColumnValue(ValueWriter& writer, const TField& field) {
       writer.WriteText(WideStringAsUtf8(field));
       break;
     case kText:
-      writer.WriteText(field.AsString());
+      WriteText(writer, table, field);
       break;
     case kNotAccepted:
       throw EMemTableError(FormatMessage(kUnknownFieldType, {FileTypeName(field.DataType())}));
