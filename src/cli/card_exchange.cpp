@@ -48,9 +48,9 @@ std::string WriteCsv(const std::vector<ExchangedCard>& cards) {
   std::string out;
   AppendCsvRecord(out, CsvRecord(kColumns.begin(), kColumns.end()));
   for (const ExchangedCard& card : cards) {
-    AppendCsvRecord(out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
-                          card.text.value_or(""), card.created.value_or(""),
-                          std::to_string(card.status)});
+    AppendCsvRecord(
+        out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
+              card.text.value_or(""), card.created.value_or(""), std::to_string(card.status)});
   }
   return out;
 }

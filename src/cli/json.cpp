@@ -10,6 +10,13 @@ namespace notavo::cli {
 namespace {
 
 constexpr int kDeepestNesting = 100;
+// The letters of the backslash escapes, and the characters they stand for.
+constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
+constexpr std::string_view kEscapedCharacters = "\"\\/\b\f\n\r\t";
+// The characters written as a backslash and a letter; other control
+// characters are written as \u00XX.
+constexpr std::string_view kShortEscapeCharacters = "\"\\\b\f\n\r\t";
+constexpr std::string_view kShortEscapeLetters = "\"\\bfnrt";
 
 class JsonParser {
  public:
@@ -214,20 +221,17 @@ class JsonParser {
         continue;
       }
       if (at_ >= text_.size()) Fail("a string is not closed");
-      switch (text_[at_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': ParseUnicodeEscape(out); break;
-        default:
-          --at_;
-          Fail("an unknown escape in a string");
+      const char escape = text_[at_++];
+      if (escape == 'u') {
+        ParseUnicodeEscape(out);
+        continue;
       }
+      const size_t known = kEscapeLetters.find(escape);
+      if (known == std::string_view::npos) {
+        --at_;
+        Fail("an unknown escape in a string");
+      }
+      out += kEscapedCharacters[known];
     }
   }
 
@@ -244,25 +248,23 @@ const JsonValue* JsonValue::Member(std::string_view name) const {
   return nullptr;
 }
 
-JsonValue ParseJson(std::string_view text) { return JsonParser(text).ParseDocument(); }
+JsonValue ParseJson(std::string_view text) {
+  return JsonParser(text).ParseDocument();
+}
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
   for (char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
+    const size_t escaped = kShortEscapeCharacters.find(c);
+    if (escaped != std::string_view::npos) {
+      out += '\\';
+      out += kShortEscapeLetters[escaped];
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
     }
   }
   out += '"';

@@ -150,7 +150,9 @@ void TzebCustomBinaryStreamFormat::SetBufferSize(int size) {
   buffer_size_ = std::max(size, kDefaultBufferSize);
 }
 
-std::string TzebCustomBinaryStreamFormat::VersionText() const { return "3.00"; }
+std::string TzebCustomBinaryStreamFormat::VersionText() const {
+  return "3.00";
+}
 
 void TzebCustomBinaryStreamFormat::MapLoadColumn(TzebCustomMemTable& /*table*/,
                                                  const std::string& /*label*/, int position,
@@ -274,8 +276,8 @@ void TzebCustomBinaryStreamFormat::BeginLoad(TzebCustomMemTable& table) {
   type_header_.clear();
   reader_ = std::make_unique<ValueReader>(*LayoutStream(), static_cast<size_t>(buffer_size_));
   reader_->ReadSignature();
-  layout_version_ = reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion
-                                                          : reader_->ReadInteger();
+  layout_version_ =
+      reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion : reader_->ReadInteger();
 }
 
 void TzebCustomBinaryStreamFormat::ReadDefinitions(TzebCustomMemTable& table) {
@@ -398,8 +400,7 @@ void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, 
 
 // The type header tells the type of a column that is not loaded; without
 // one, the table's own column at that place stands in.
-FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table,
-                                                   size_t column) const {
+FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table, size_t column) const {
   if (column >= type_header_.size()) return table.Fields()[column]->DataType();
   const int32_t code = type_header_[column];
   if (code < 0 || code >= kFieldTypeCount) throw EReadError(kInvalidPropertyValue);

@@ -12,8 +12,8 @@
 #include "storage/stream_errors.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
-#include "table/errors.h"
 #include "table/date_time.h"
+#include "table/errors.h"
 #include "table/field.h"
 #include "table/mem_table.h"
 
@@ -31,7 +31,9 @@ constexpr double kTwoToThe63 = 9223372036854775808.0;
 constexpr double kTenThousand = 10000.0;
 constexpr UChar32 kReplacementCharacter = u'?';
 
-[[noreturn]] void InvalidPropertyValue() { throw EReadError(kInvalidPropertyValue); }
+[[noreturn]] void InvalidPropertyValue() {
+  throw EReadError(kInvalidPropertyValue);
+}
 
 bool IsDateTimeType(FieldType type) {
   return type == FieldType::ftDate || type == FieldType::ftTime || type == FieldType::ftDateTime;
@@ -44,8 +46,8 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
                      kReplacementCharacter, nullptr, &status);
   std::string utf8(static_cast<size_t>(length), '\0');
   status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(),
-                     static_cast<int32_t>(utf16.size()), kReplacementCharacter, nullptr, &status);
+  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
+                     kReplacementCharacter, nullptr, &status);
   return utf8;
 }
 

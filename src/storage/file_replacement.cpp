@@ -17,7 +17,8 @@ namespace notavo {
 namespace {
 
 [[noreturn]] void CannotCreate(const std::string& path, int error) {
-  throw EFCreateError(FormatMessage(kCannotCreateFile, {FullPathForMessage(path), std::strerror(error)}));
+  throw EFCreateError(
+      FormatMessage(kCannotCreateFile, {FullPathForMessage(path), std::strerror(error)}));
 }
 
 std::string ResolveLink(const std::string& path) {
@@ -91,7 +92,9 @@ FileReplacement::~FileReplacement() {
   ::unlink(temporary_path_.c_str());
 }
 
-ByteStream& FileReplacement::Stream() { return *stream_; }
+ByteStream& FileReplacement::Stream() {
+  return *stream_;
+}
 
 void FileReplacement::Commit() {
   file_->Sync();
