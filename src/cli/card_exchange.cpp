@@ -74,7 +74,7 @@ std::vector<ExchangedCard> ReadJson(std::string_view text) {
   for (const JsonValue& item : document.items) {
     const size_t number = cards.size() + 1;
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
-    for (const auto& [name, value] : item.members) {
+    for (const std::string& name : item.member_names) {
       if (std::find(kColumns.begin(), kColumns.end(), name) == kColumns.end()) {
         FailCard(number, "unknown member \"" + name + "\".");
       }

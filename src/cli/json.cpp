@@ -108,7 +108,8 @@ class JsonParser {
         Fail("the member \"" + name + "\" appears twice");
       }
       Expect(':', "a colon is missing after a member name");
-      value.members.emplace_back(std::move(name), ParseValue(depth + 1));
+      value.items.push_back(ParseValue(depth + 1));
+      value.member_names.push_back(std::move(name));
       SkipWhitespace();
     } while (Consume(','));
     if (!Consume('}')) Fail("a comma or a closing brace is missing");
@@ -242,8 +243,8 @@ class JsonParser {
 }  // namespace
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
-  for (const auto& [member_name, value] : members) {
-    if (member_name == name) return &value;
+  for (size_t index = 0; index < member_names.size(); ++index) {
+    if (member_names[index] == name) return &items[index];
   }
   return nullptr;
 }
