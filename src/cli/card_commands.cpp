@@ -29,9 +29,7 @@ class NoQuestions : public DataFileDialogs {
   BackupAnswer AskUseBackup(const BackupQuestion& /*question*/) override {
     return BackupAnswer::kNo;
   }
-  void ShowMessage(const std::string& text) override {
-    std::cerr << MessageToUtf8(text) << '\n';
-  }
+  void ShowMessage(const std::string& text) override { std::cerr << MessageToUtf8(text) << '\n'; }
   void RequestTermination() override {}
 };
 

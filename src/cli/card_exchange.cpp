@@ -48,9 +48,9 @@ std::string WriteCsv(const std::vector<ExchangedCard>& cards) {
   std::string out;
   AppendCsvRecord(out, CsvRecord(kColumns.begin(), kColumns.end()));
   for (const ExchangedCard& card : cards) {
-    AppendCsvRecord(out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
-                          card.text.value_or(""), card.created.value_or(""),
-                          std::to_string(card.status)});
+    AppendCsvRecord(
+        out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
+              card.text.value_or(""), card.created.value_or(""), std::to_string(card.status)});
   }
   return out;
 }
@@ -74,7 +74,7 @@ std::vector<ExchangedCard> ReadJson(std::string_view text) {
   for (const JsonValue& item : document.items) {
     const size_t number = cards.size() + 1;
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
-    for (const auto& [name, value] : item.members) {
+    for (const std::string& name : item.member_names) {
       if (std::find(kColumns.begin(), kColumns.end(), name) == kColumns.end()) {
         FailCard(number, "unknown member \"" + name + "\".");
       }

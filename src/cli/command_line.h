@@ -29,10 +29,10 @@ enum class CommandName {
 // only the options it takes, each option's value is of the right form.
 struct CommandLine {
   CommandName command = CommandName::kHelp;
-  std::string data_file;         // DATAFILE, or DAMAGED for salvage
-  std::optional<int32_t> id;     // show, edit, rename, delete
-  std::string name;              // NAME of add and rename, as typed
-  std::string second_file;       // SOURCE of import, OUTFILE of salvage
+  std::string data_file;      // DATAFILE, or DAMAGED for salvage
+  std::optional<int32_t> id;  // show, edit, rename, delete
+  std::string name;           // NAME of add and rename, as typed
+  std::string second_file;    // SOURCE of import, OUTFILE of salvage
   std::optional<std::string> search;
   bool search_contents = false;  // --in contents
   std::optional<std::string> filter;

@@ -86,7 +86,9 @@ bool NeedsQuotes(std::string_view field) {
 
 }  // namespace
 
-std::vector<CsvRecord> ParseCsv(std::string_view text) { return CsvParser(text).ParseAll(); }
+std::vector<CsvRecord> ParseCsv(std::string_view text) {
+  return CsvParser(text).ParseAll();
+}
 
 void AppendCsvRecord(std::string& out, const CsvRecord& record) {
   for (size_t index = 0; index < record.size(); ++index) {

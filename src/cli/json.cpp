@@ -10,6 +10,13 @@ namespace notavo::cli {
 namespace {
 
 constexpr int kDeepestNesting = 100;
+// The letters of the backslash escapes, and the characters they stand for.
+constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
+constexpr std::string_view kEscapedCharacters = "\"\\/\b\f\n\r\t";
+// The characters written as a backslash and a letter; other control
+// characters are written as \u00XX.
+constexpr std::string_view kShortEscapeCharacters = "\"\\\b\f\n\r\t";
+constexpr std::string_view kShortEscapeLetters = "\"\\bfnrt";
 
 class JsonParser {
  public:
@@ -101,7 +108,8 @@ class JsonParser {
         Fail("the member \"" + name + "\" appears twice");
       }
       Expect(':', "a colon is missing after a member name");
-      value.members.emplace_back(std::move(name), ParseValue(depth + 1));
+      value.items.push_back(ParseValue(depth + 1));
+      value.member_names.push_back(std::move(name));
       SkipWhitespace();
     } while (Consume(','));
     if (!Consume('}')) Fail("a comma or a closing brace is missing");
@@ -214,20 +222,17 @@ class JsonParser {
         continue;
       }
       if (at_ >= text_.size()) Fail("a string is not closed");
-      switch (text_[at_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': ParseUnicodeEscape(out); break;
-        default:
-          --at_;
-          Fail("an unknown escape in a string");
+      const char escape = text_[at_++];
+      if (escape == 'u') {
+        ParseUnicodeEscape(out);
+        continue;
       }
+      const size_t known = kEscapeLetters.find(escape);
+      if (known == std::string_view::npos) {
+        --at_;
+        Fail("an unknown escape in a string");
+      }
+      out += kEscapedCharacters[known];
     }
   }
 
@@ -238,31 +243,29 @@ class JsonParser {
 }  // namespace
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
-  for (const auto& [member_name, value] : members) {
-    if (member_name == name) return &value;
+  for (size_t index = 0; index < member_names.size(); ++index) {
+    if (member_names[index] == name) return &items[index];
   }
   return nullptr;
 }
 
-JsonValue ParseJson(std::string_view text) { return JsonParser(text).ParseDocument(); }
+JsonValue ParseJson(std::string_view text) {
+  return JsonParser(text).ParseDocument();
+}
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
   for (char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
+    const size_t escaped = kShortEscapeCharacters.find(c);
+    if (escaped != std::string_view::npos) {
+      out += '\\';
+      out += kShortEscapeLetters[escaped];
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
     }
   }
   out += '"';

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace notavo::cli {
@@ -15,8 +14,10 @@ struct JsonValue {
   Kind kind = Kind::kNull;
   bool boolean = false;
   std::string text;  // a string's UTF-8, or a number as written
+  // An array's elements, or an object's member values in order, whose names
+  // member_names holds at the same places.
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<std::string> member_names;
 
   // The member of an object with that name, or null when there is none.
   const JsonValue* Member(std::string_view name) const;

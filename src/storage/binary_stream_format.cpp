@@ -150,7 +150,9 @@ void TzebCustomBinaryStreamFormat::SetBufferSize(int size) {
   buffer_size_ = std::max(size, kDefaultBufferSize);
 }
 
-std::string TzebCustomBinaryStreamFormat::VersionText() const { return "3.00"; }
+std::string TzebCustomBinaryStreamFormat::VersionText() const {
+  return "3.00";
+}
 
 void TzebCustomBinaryStreamFormat::MapLoadColumn(TzebCustomMemTable& /*table*/,
                                                  const std::string& /*label*/, int position,
@@ -215,11 +217,11 @@ void TzebCustomBinaryStreamFormat::WriteRecords(TzebCustomMemTable& table) {
     table.WorkingRowOverride = row;
     if (!ShouldWriteRecord(table, row)) continue;
     writer_->WriteListBegin();
-    WriteRecordVersion(row, columns);
+    WriteRecordVersion(table, row, columns);
     if (sfDeltas.Contains(sfSaveDeltas)) {
       for (TzebRow* older = row->PriorVersion; older != nullptr; older = older->PriorVersion) {
         table.WorkingRowOverride = older;
-        WriteRecordVersion(older, columns);
+        WriteRecordVersion(table, older, columns);
       }
     }
     writer_->WriteListEnd();
@@ -241,13 +243,13 @@ bool TzebCustomBinaryStreamFormat::ShouldWriteRecord(TzebCustomMemTable& table,
   return true;
 }
 
-void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebRow* row,
+void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebCustomMemTable& table, TzebRow* row,
                                                       const std::vector<TField*>& columns) {
   writer_->WriteInteger(row->RowStatus);
   for (TField* field : columns) {
     const bool is_null = field->IsNull();
     writer_->WriteBoolean(is_null);
-    if (!is_null) WriteColumnValue(*writer_, *field);
+    if (!is_null) WriteColumnValue(*writer_, table, *field);
   }
 }
 
@@ -274,8 +276,8 @@ void TzebCustomBinaryStreamFormat::BeginLoad(TzebCustomMemTable& table) {
   type_header_.clear();
   reader_ = std::make_unique<ValueReader>(*LayoutStream(), static_cast<size_t>(buffer_size_));
   reader_->ReadSignature();
-  layout_version_ = reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion
-                                                          : reader_->ReadInteger();
+  layout_version_ =
+      reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion : reader_->ReadInteger();
 }
 
 void TzebCustomBinaryStreamFormat::ReadDefinitions(TzebCustomMemTable& table) {
@@ -398,8 +400,7 @@ void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, 
 
 // The type header tells the type of a column that is not loaded; without
 // one, the table's own column at that place stands in.
-FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table,
-                                                   size_t column) const {
+FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table, size_t column) const {
   if (column >= type_header_.size()) return table.Fields()[column]->DataType();
   const int32_t code = type_header_[column];
   if (code < 0 || code >= kFieldTypeCount) throw EReadError(kInvalidPropertyValue);

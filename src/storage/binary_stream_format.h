@@ -69,7 +69,8 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
  private:
   std::vector<TField*> ChosenColumns(TzebCustomMemTable& table) const;
   bool ShouldWriteRecord(TzebCustomMemTable& table, TzebRow* row) const;
-  void WriteRecordVersion(TzebRow* row, const std::vector<TField*>& columns);
+  void WriteRecordVersion(TzebCustomMemTable& table, TzebRow* row,
+                          const std::vector<TField*>& columns);
   void ReadColumnList(TzebCustomMemTable& table, std::vector<ColumnDescription>& created,
                       bool& had_entry);
   void ReadIndexList();

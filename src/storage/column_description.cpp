@@ -15,8 +15,9 @@ ColumnDescription DescribeColumn(const TField& field, bool with_kind) {
   column.Size = field.Size();
   column.DisplayLabel = field.DisplayName();
   column.EditMask = field.EditMask();
-  column.DisplayWidth = field.DisplayWidth() != 0 ? field.DisplayWidth()
-                                                  : DefaultDisplayWidth(field.DataType(), field.Size());
+  column.DisplayWidth = field.DisplayWidth() != 0
+                            ? field.DisplayWidth()
+                            : DefaultDisplayWidth(field.DataType(), field.Size());
   column.Required = field.Required();
   column.ReadOnly = field.ReadOnly();
   column.Kind = with_kind ? field.Kind() : FieldKind::fkData;

@@ -12,9 +12,10 @@
 #include "storage/stream_errors.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
-#include "table/errors.h"
 #include "table/date_time.h"
+#include "table/errors.h"
 #include "table/field.h"
+#include "table/mem_table.h"
 
 namespace notavo {
 
@@ -30,7 +31,9 @@ constexpr double kTwoToThe63 = 9223372036854775808.0;
 constexpr double kTenThousand = 10000.0;
 constexpr UChar32 kReplacementCharacter = u'?';
 
-[[noreturn]] void InvalidPropertyValue() { throw EReadError(kInvalidPropertyValue); }
+[[noreturn]] void InvalidPropertyValue() {
+  throw EReadError(kInvalidPropertyValue);
+}
 
 bool IsDateTimeType(FieldType type) {
   return type == FieldType::ftDate || type == FieldType::ftTime || type == FieldType::ftDateTime;
@@ -43,8 +46,8 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
                      kReplacementCharacter, nullptr, &status);
   std::string utf8(static_cast<size_t>(length), '\0');
   status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(),
-                     static_cast<int32_t>(utf16.size()), kReplacementCharacter, nullptr, &status);
+  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
+                     kReplacementCharacter, nullptr, &status);
   return utf8;
 }
 
@@ -82,6 +85,25 @@ void SetWideStringFromUtf8(TField& field, std::string_view utf8) {
   field.SetData(native.data());
 }
 
+// Whether the text of a string or large-object value can be taken from the
+// row as it is, without a copy: nothing decompresses it on the way out.
+bool TextReadsInPlace(TzebCustomMemTable& table, const TField& field) {
+  if (field.IsBlob()) return !table.OnDecompressBlobStream;
+  if (field.DataType() != FieldType::ftString && field.DataType() != FieldType::ftFixedChar) {
+    return false;
+  }
+  return !(table.Common().FieldFlags(field.FieldNo()) & kFieldCompressed) ||
+         !table.OnDecompressField;
+}
+
+void WriteText(ValueWriter& writer, TzebCustomMemTable& table, const TField& field) {
+  if (TextReadsInPlace(table, field)) {
+    writer.WriteText(table.FieldText(table.WorkingRow(), field));
+  } else {
+    writer.WriteText(field.AsString());
+  }
+}
+
 void ReadNumberInto(ValueReader& reader, TField& field) {
   const double value = reader.ReadNumber();
   if (field.DataType() == FieldType::ftLargeint) {
@@ -101,7 +123,7 @@ void ReadNumberInto(ValueReader& reader, TField& field) {
 
 }  // namespace
 
-void WriteColumnValue(ValueWriter& writer, const TField& field) {
+void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TField& field) {
   switch (FileEncodingOf(field.DataType())) {
     case kInteger:
       writer.WriteInteger(static_cast<int32_t>(field.AsLargeInt()));
@@ -119,7 +141,7 @@ void WriteColumnValue(ValueWriter& writer, const TField& field) {
       writer.WriteText(WideStringAsUtf8(field));
       break;
     case kText:
-      writer.WriteText(field.AsString());
+      WriteText(writer, table, field);
       break;
     case kNotAccepted:
       throw EMemTableError(FormatMessage(kUnknownFieldType, {FileTypeName(field.DataType())}));

@@ -5,6 +5,7 @@
 namespace notavo {
 
 class TField;
+class TzebCustomMemTable;
 class ValueReader;
 class ValueWriter;
 
@@ -15,7 +16,7 @@ class ValueWriter;
 // its UTF-8 bytes, every other type as its characters or bytes.
 
 // Writes the value the field holds in the table's working row; it is not null.
-void WriteColumnValue(ValueWriter& writer, const TField& field);
+void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TField& field);
 
 // Reads a value by the field's type and writes it into the field of the
 // table's working row through the field's ordinary setter, which cuts a

@@ -12,6 +12,9 @@ namespace notavo {
 // then the file keeps its previous content; a replacement that is not
 // committed removes its temporary file, so a failed write leaves the file as
 // it was. A path that is a symbolic link replaces the file it points to.
+//
+// The device starts writing the new content while more of it is produced,
+// a few megabytes at a time, so that the sync at the commit waits for little.
 class FileReplacement {
  public:
   // Creates the temporary file. Fails with EFCreateError "Cannot create file
@@ -22,7 +25,7 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   // Where the new content is written.
-  ByteStream& Stream() { return *stream_; }
+  ByteStream& Stream();
 
   // Waits until the new content is on the device, renames it over the file
   // and waits until the folder records the rename. A failure to write
@@ -33,7 +36,10 @@ class FileReplacement {
  private:
   std::string path_;
   std::string temporary_path_;
-  std::unique_ptr<FileStream> stream_;
+  class EarlyWritebackStream;
+
+  std::unique_ptr<FileStream> file_;
+  std::unique_ptr<EarlyWritebackStream> stream_;
   bool committed_ = false;
 };
 

@@ -28,7 +28,9 @@ void TzebCustomStreamFormat::Assign(const TzebCustomStreamFormat& source) {
   sfFromStart = source.sfFromStart;
 }
 
-std::string TzebCustomStreamFormat::VersionText() const { return "1.00"; }
+std::string TzebCustomStreamFormat::VersionText() const {
+  return "1.00";
+}
 
 // ---------------------------------------------------------------- the sequences
 

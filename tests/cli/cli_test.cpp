@@ -81,10 +81,12 @@ class CliTest : public ::testing::Test {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
     std::vector<char*> argv{const_cast<char*>(NOTAVO_CLI_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, NOTAVO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&child, NOTAVO_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     int status = 0;
@@ -187,7 +189,8 @@ TEST_F(CliTest, ExportWritesJsonOrCsvAndImportTakesThemBack) {
     std::filesystem::remove(Path("copy.data"));
     Ok({"create", "copy.data"});
     WriteFile(Path("cards.export"), exported);
-    EXPECT_EQ(Ok({"import", "copy.data", "cards.export", "--format", format}), "2 cards imported\n");
+    EXPECT_EQ(Ok({"import", "copy.data", "cards.export", "--format", format}),
+              "2 cards imported\n");
     const std::string copied = Ok({"export", "copy.data", "--format", format});
     EXPECT_EQ(copied.find("\"status\": 1"), std::string::npos) << "imported cards are new";
     EXPECT_EQ(Ok({"list", "copy.data"}), "1\tGroceries\n2\tQuote \"q\", comma\n");
@@ -211,7 +214,8 @@ TEST_F(CliTest, AnImportWithABadCardSavesNothing) {
       {R"([{"name": "A", "body": "typo"}])", "Card 1 of the import: unknown member \"body\".\n"},
       {R"([{"name": 5}])", "Card 1 of the import: \"name\" must be a string or null.\n"},
       {R"({"name": "A"})", "The cards to import must be a JSON array of objects.\n"},
-      {R"([{"name": "A"})", "Invalid JSON at line 1, column 15: a comma or a closing bracket is missing.\n"},
+      {R"([{"name": "A"})",
+       "Invalid JSON at line 1, column 15: a comma or a closing bracket is missing.\n"},
   };
   for (const auto& [source, message] : cases) {
     EXPECT_EQ(Fails({"import", "cards.data", "-"}, source), message) << source;
@@ -235,7 +239,8 @@ TEST_F(CliTest, SalvageKeepsTheCardsReadBeforeTheDamage) {
   EXPECT_EQ(Ok({"salvage", "cards.data", "all.data"}), "3 cards salvaged\n");
 
   WriteFile(Path("garbage.data"), "TPF0\x01\x06");
-  EXPECT_EQ(Fails({"salvage", "garbage.data", "nothing.data"}), "There must be at least one field\n");
+  EXPECT_EQ(Fails({"salvage", "garbage.data", "nothing.data"}),
+            "There must be at least one field\n");
   EXPECT_EQ(Fails({"salvage", "cut.data", "saved.data"}), "The file saved.data already exists.\n");
   EXPECT_FALSE(std::filesystem::exists(Path("nothing.data")));
 }

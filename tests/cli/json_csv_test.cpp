@@ -57,11 +57,14 @@ TEST(JsonTest, BadInputIsReportedWithItsPlace) {
       {"{\"a\":1,\"a\":2}", "Invalid JSON at line 1, column 8: the member \"a\" appears twice."},
       {"{1:2}", "Invalid JSON at line 1, column 2: a member name is missing."},
       {"[\n\"abc", "Invalid JSON at line 2, column 5: a string is not closed."},
-      {"\"a\tb\"", "Invalid JSON at line 1, column 3: a control character must be escaped in a string."},
+      {"\"a\tb\"",
+       "Invalid JSON at line 1, column 3: a control character must be escaped in a string."},
       {"\"\\x\"", "Invalid JSON at line 1, column 3: an unknown escape in a string."},
-      {"\"\\u12\"", "Invalid JSON at line 1, column 6: a \\u escape needs four hexadecimal digits."},
+      {"\"\\u12\"",
+       "Invalid JSON at line 1, column 6: a \\u escape needs four hexadecimal digits."},
       {"\"\\udc00\"", "Invalid JSON at line 1, column 8: a \\u escape is a lone low surrogate."},
-      {"\"\\ud800x\"", "Invalid JSON at line 1, column 8: a high surrogate needs a low one after it."},
+      {"\"\\ud800x\"",
+       "Invalid JSON at line 1, column 8: a high surrogate needs a low one after it."},
       {"01", "Invalid JSON at line 1, column 2: unexpected text after the value."},
       {"1.", "Invalid JSON at line 1, column 3: digits must follow the decimal point."},
       {"1e", "Invalid JSON at line 1, column 3: digits must follow the exponent mark."},
@@ -75,10 +78,11 @@ TEST(JsonTest, BadInputIsReportedWithItsPlace) {
 }
 
 TEST(JsonTest, StringsAreWrittenSoThatTheyReadBack) {
-  const std::string text = "quote \" backslash \\ newline \n tab \t bell \x07 \xC3\xA9";
+  const std::string text = "quote \" backslash \\ newline \n tab \t bell \x07 feed \f \xC3\xA9";
   std::string json;
   AppendJsonString(json, text);
-  EXPECT_EQ(json, "\"quote \\\" backslash \\\\ newline \\n tab \\t bell \\u0007 \xC3\xA9\"");
+  EXPECT_EQ(json,
+            "\"quote \\\" backslash \\\\ newline \\n tab \\t bell \\u0007 feed \\f \xC3\xA9\"");
   EXPECT_EQ(ParseJson(json).text, text);
 }
 
@@ -93,7 +97,8 @@ TEST(CsvTest, ReadsQuotedFieldsAndEitherLineBreak) {
 }
 
 TEST(CsvTest, MalformedInputIsReportedWithItsLine) {
-  EXPECT_EQ(CsvFailure("a\nb\"c"), "Invalid CSV at line 2: a quote inside a field that is not quoted.");
+  EXPECT_EQ(CsvFailure("a\nb\"c"),
+            "Invalid CSV at line 2: a quote inside a field that is not quoted.");
   EXPECT_EQ(CsvFailure("\"a\"b"),
             "Invalid CSV at line 1: a comma or a line break must follow a quoted field.");
   EXPECT_EQ(CsvFailure("x\n\"a\nb"), "Invalid CSV at line 2: a quoted field is not closed.");

@@ -182,7 +182,8 @@ TEST(BinaryLayoutTest, EveryTypeTheTableHoldsComesBackAlike) {
   const std::string bytes(stream.Bytes());
   EXPECT_NE(bytes.find(Hex("08 05") + Hex("A4 70 3D 0A D7 A3 70 C5 02 40")), std::string::npos)
       << "the amount 12.34 as a number";
-  EXPECT_NE(bytes.find(Windows1252ToUtf8(Windows1252ToUtf8("Stra\xDF" "e \x80"))),
+  EXPECT_NE(bytes.find(Windows1252ToUtf8(Windows1252ToUtf8("Stra\xDF"
+                                                           "e \x80"))),
             std::string::npos)
       << "a wide string is its UTF-8 taken as text, and so converted twice";
 

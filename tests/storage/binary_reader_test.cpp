@@ -28,9 +28,9 @@ constexpr std::string_view kKindData = "06 04 44 61 74 61";
 constexpr std::string_view kNoDefault = "06 00";
 constexpr std::string_view kTypeHeader = "01 02 04 02 0E 02 01 02 10 02 0B 00";
 // The values of the card Groceries, each after its null flag when the layout has them.
-constexpr std::string_view kGroceriesValues[] = {
-    "02 01", "06 09 47 72 6F 63 65 72 69 65 73", "06 0B 4D 69 6C 6B 2C 20 62 72 65 61 64",
-    "05 00 A8 AA AA AA 9A C9 9C 0E 40"};
+constexpr std::string_view kGroceriesValues[] = {"02 01", "06 09 47 72 6F 63 65 72 69 65 73",
+                                                 "06 0B 4D 69 6C 6B 2C 20 62 72 65 61 64",
+                                                 "05 00 A8 AA AA AA 9A C9 9C 0E 40"};
 
 // The one-card file as a writer of the given layout version wrote it; 100
 // stands for a file without a version number.
@@ -100,16 +100,17 @@ std::string OneCardFileWith(const Variant& change) {
 }
 
 TEST_F(CardFileTest, ValuesAreReadLeniently) {
-  const std::string utf16_name = Hex("12 09 00 00 00 47 00 72 00 6F 00 63 00 65 00 72 00 69 00 65 00 73 00");
+  const std::string utf16_name =
+      Hex("12 09 00 00 00 47 00 72 00 6F 00 63 00 65 00 72 00 69 00 65 00 73 00");
   const Variant cases[] = {
-      {185, 2, Hex("04 01 00 00 00")},             // ID as a 32-bit integer
-      {185, 2, Hex("03 01 00")},                   // ID as a 16-bit integer
-      {55, 2, Hex("04 32 00 00 00")},              // size as a 32-bit integer
-      {184, 1, Hex("00")},                         // a null flag other than 09 means present
-      {184, 1, Hex("07")},                         //
-      {214, 11, Hex("04 C9 9C 00 00")},            // the date as a whole number of days
-      {188, 2, Hex("0C 09 00 00 00")},             // the name as a long text
-      {188, 11, utf16_name},                       // the name as UTF-16
+      {185, 2, Hex("04 01 00 00 00")},   // ID as a 32-bit integer
+      {185, 2, Hex("03 01 00")},         // ID as a 16-bit integer
+      {55, 2, Hex("04 32 00 00 00")},    // size as a 32-bit integer
+      {184, 1, Hex("00")},               // a null flag other than 09 means present
+      {184, 1, Hex("07")},               //
+      {214, 11, Hex("04 C9 9C 00 00")},  // the date as a whole number of days
+      {188, 2, Hex("0C 09 00 00 00")},   // the name as a long text
+      {188, 11, utf16_name},             // the name as UTF-16
       {227, 0, "bytes after the record list are never read"},
   };
   for (const Variant& change : cases) {
@@ -130,8 +131,9 @@ TEST_F(CardFileTest, NamesAreCutToTheirSizeAndAtAZeroByte) {
 }
 
 TEST_F(CardFileTest, ADateOfExactlyZeroComesBackNull) {
-  Load(CardFileWithRecords(Record("08 02 01", NameSlot("A"), "09", "08 05 00 00 00 00 00 00 00 00 00 00") +
-                           Record("08 02 02", NameSlot("B"), "09", "08 02 00")));
+  Load(CardFileWithRecords(
+      Record("08 02 01", NameSlot("A"), "09", "08 05 00 00 00 00 00 00 00 00 00 00") +
+      Record("08 02 02", NameSlot("B"), "09", "08 02 00")));
   for (cards->First(); !cards->Eof(); cards->Next()) {
     EXPECT_TRUE(Field(kCardDateCreated).IsNull()) << Field(kCardName).AsString();
   }
@@ -199,10 +201,10 @@ TEST_F(CardFileTest, WrongBytesCarryTheReadersMessages) {
   };
   const Case cases[] = {
       {{0, 4, "tpf0"}, "Invalid stream format"},
-      {{7, 1, Hex("06")}, "Invalid property value"},            // a text where the list begins
-      {{47, 1, Hex("00")}, "Invalid property value"},           // a list end where a text is
-      {{182, 2, Hex("02 04")}, "Invalid property value"},       // status 4 means nothing
-      {{185, 1, Hex("13")}, "Invalid property value"},          // a 64-bit ID
+      {{7, 1, Hex("06")}, "Invalid property value"},                 // a text where the list begins
+      {{47, 1, Hex("00")}, "Invalid property value"},                // a list end where a text is
+      {{182, 2, Hex("02 04")}, "Invalid property value"},            // status 4 means nothing
+      {{185, 1, Hex("13")}, "Invalid property value"},               // a 64-bit ID
       {{214, 11, Hex("04 FF FF FF 7F")}, "Invalid property value"},  // a date past year 9999
       {{49, 1, "s"}, "Unknown field type (string)"},
       {{47, 8, Hex("06 07") + "Variant"}, "Unknown field type (Variant)"},

@@ -22,7 +22,9 @@ namespace notavo::testing {
 inline const TDateTime kGroceriesCreated = EncodeDateTime({2009, 11, 20, 14, 30, 0, 0});
 
 // The empty card table's file: the one-card file up to its record list, which is empty.
-inline std::string EmptyCardFile() { return Hex(kOneCardFile).substr(0, 180) + Hex("01 00"); }
+inline std::string EmptyCardFile() {
+  return Hex(kOneCardFile).substr(0, 180) + Hex("01 00");
+}
 
 // An open card table, cards added as the window adds them, and the table
 // saved to and loaded from bytes through a format with the default options.

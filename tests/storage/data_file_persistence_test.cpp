@@ -148,7 +148,8 @@ TEST_F(DataFilePersistenceTest, ADataFileRemovedMeanwhileLeavesTheBackupAsItWas)
 // The failure comes while the records are written, after the first buffers
 // have reached the disk.
 TEST_F(DataFilePersistenceTest, ASaveThatFailsMidWriteLeavesDataFileAndBackupIntact) {
-  for (int card = 0; card < 300; ++card) AddCard("Card " + std::to_string(card), std::string(200, 'b'));
+  for (int card = 0; card < 300; ++card)
+    AddCard("Card " + std::to_string(card), std::string(200, 'b'));
   persistence.SaveDataFile();
   persistence.SaveDataFile();
   const std::string saved = ReadFile(data_file);
@@ -190,8 +191,7 @@ TEST_F(DataFilePersistenceTest, ADataFileWithoutFolderFailsInTheBackupOnceItExis
   AddCard("Ann");
   const std::string message = NOTAVO_MESSAGE_OF(Exception, persistence.SaveDataFile());
   std::filesystem::current_path(previous);
-  EXPECT_EQ(message,
-            "Error copying file mydata.data. Could not find destination directory .");
+  EXPECT_EQ(message, "Error copying file mydata.data. Could not find destination directory .");
   EXPECT_EQ(ReadFile(data_file), EmptyCardFile());
 }
 
@@ -246,22 +246,85 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
     bool damaged_kept;
   };
   const Case cases[] = {
-      {FileState::kLoads, BackupAnswer::kNo, FileState::kDamaged, {}, {}, false, {"Groceries"}, false},
+      {FileState::kLoads,
+       BackupAnswer::kNo,
+       FileState::kDamaged,
+       {},
+       {},
+       false,
+       {"Groceries"},
+       false},
       {FileState::kMissing, BackupAnswer::kNo, FileState::kLoads, not_found, {}, true, {}, false},
-      {FileState::kMissing, BackupAnswer::kYes, FileState::kMissing, not_found, {no_backup}, true, {}, false},
-      {FileState::kMissing, BackupAnswer::kYes, FileState::kLoads, not_found, {}, false, {"From the backup"}, false},
-      {FileState::kMissing, BackupAnswer::kClosed, FileState::kLoads, not_found, {}, false, {"From the backup"}, false},
-      {FileState::kMissing, BackupAnswer::kYes, FileState::kDamaged, not_found, {bad_backup}, true, {}, false},
+      {FileState::kMissing,
+       BackupAnswer::kYes,
+       FileState::kMissing,
+       not_found,
+       {no_backup},
+       true,
+       {},
+       false},
+      {FileState::kMissing,
+       BackupAnswer::kYes,
+       FileState::kLoads,
+       not_found,
+       {},
+       false,
+       {"From the backup"},
+       false},
+      {FileState::kMissing,
+       BackupAnswer::kClosed,
+       FileState::kLoads,
+       not_found,
+       {},
+       false,
+       {"From the backup"},
+       false},
+      {FileState::kMissing,
+       BackupAnswer::kYes,
+       FileState::kDamaged,
+       not_found,
+       {bad_backup},
+       true,
+       {},
+       false},
       {FileState::kDamaged, BackupAnswer::kNo, FileState::kLoads, corrupt, {}, true, {}, false},
-      {FileState::kDamaged, BackupAnswer::kYes, FileState::kMissing, corrupt, {no_backup}, true, {}, false},
-      {FileState::kDamaged, BackupAnswer::kYes, FileState::kLoads, corrupt, {restored}, true, {"From the backup"}, true},
-      {FileState::kDamaged, BackupAnswer::kClosed, FileState::kLoads, corrupt, {restored}, true, {"From the backup"}, true},
-      {FileState::kDamaged, BackupAnswer::kYes, FileState::kDamaged, corrupt, {bad_backup}, true, {}, true},
+      {FileState::kDamaged,
+       BackupAnswer::kYes,
+       FileState::kMissing,
+       corrupt,
+       {no_backup},
+       true,
+       {},
+       false},
+      {FileState::kDamaged,
+       BackupAnswer::kYes,
+       FileState::kLoads,
+       corrupt,
+       {restored},
+       true,
+       {"From the backup"},
+       true},
+      {FileState::kDamaged,
+       BackupAnswer::kClosed,
+       FileState::kLoads,
+       corrupt,
+       {restored},
+       true,
+       {"From the backup"},
+       true},
+      {FileState::kDamaged,
+       BackupAnswer::kYes,
+       FileState::kDamaged,
+       corrupt,
+       {bad_backup},
+       true,
+       {},
+       true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "data " << static_cast<int>(c.data) << ", answer "
-                                    << static_cast<int>(c.answer) << ", backup "
-                                    << static_cast<int>(c.backup));
+    SCOPED_TRACE(::testing::Message()
+                 << "data " << static_cast<int>(c.data) << ", answer " << static_cast<int>(c.answer)
+                 << ", backup " << static_cast<int>(c.backup));
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
       std::filesystem::remove(entry.path());
     }
@@ -288,7 +351,8 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
     } else {
       EXPECT_TRUE(c.names.empty());
     }
-    const bool copied = c.answer != BackupAnswer::kNo && c.data != FileState::kLoads && backup_before;
+    const bool copied =
+        c.answer != BackupAnswer::kNo && c.data != FileState::kLoads && backup_before;
     const auto data_after = copied ? backup_before : data_before;
     EXPECT_EQ(FileExists(data_file), data_after.has_value());
     if (data_after) {

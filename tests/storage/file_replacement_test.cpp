@@ -48,6 +48,24 @@ TEST(FileReplacementTest, TheFileKeepsItsContentUntilTheCommit) {
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
 }
 
+// Long contents are handed to the device while they are written.
+TEST(FileReplacementTest, LongContentsArriveWhole) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path("cards.data");
+  std::string content;
+  for (int block = 0; content.size() < (size_t{20} << 20); ++block) {
+    content += "block " + std::to_string(block) + std::string(16378, '.');
+  }
+  FileReplacement replacement(path);
+  for (size_t at = 0; at < content.size(); at += 16384) {
+    Write(replacement, std::string_view(content).substr(at, 16384));
+  }
+  replacement.Stream().SetPosition(0);
+  Write(replacement, "BLOCK");
+  replacement.Commit();
+  EXPECT_EQ(ReadFile(path), "BLOCK" + content.substr(5));
+}
+
 TEST(FileReplacementTest, AReplacementNotCommittedLeavesNothingBehind) {
   TemporaryFolder folder;
   const std::string path = folder.Path("cards.data");

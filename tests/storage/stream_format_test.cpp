@@ -142,9 +142,11 @@ TEST_F(ColumnChoiceTest, SaveColumnsFollowKindBlobAndVisibilityOptions) {
       {"no data: the memo still takes part",
        [](TzebBinaryStreamFormat& f) { f.sfData = {sfLoadData}; },
        {-1, -1, -1, -1, -1, -1, 6}},
-      {"no blobs", [](TzebBinaryStreamFormat& f) { f.sfBlobs = {sfLoadBlobs}; },
+      {"no blobs",
+       [](TzebBinaryStreamFormat& f) { f.sfBlobs = {sfLoadBlobs}; },
        {0, -1, -1, 3, -1, 5, -1}},
-      {"no hidden columns", [](TzebBinaryStreamFormat& f) { f.sfNonVisible = {sfLoadNonVisible}; },
+      {"no hidden columns",
+       [](TzebBinaryStreamFormat& f) { f.sfNonVisible = {sfLoadNonVisible}; },
        {0, -1, -1, 3, -1, -1, 6}},
   };
   for (const Case& c : cases) {
@@ -169,11 +171,14 @@ TEST_F(ColumnChoiceTest, LoadColumnsFollowKindBlobAndVisibilityOptions) {
          f.sfLookup = {sfLoadLookup};
        },
        {0, 1, 2, 3, -1, 5, 6}},
-      {"no data", [](TzebBinaryStreamFormat& f) { f.sfData = {sfSaveData}; },
+      {"no data",
+       [](TzebBinaryStreamFormat& f) { f.sfData = {sfSaveData}; },
        {-1, -1, -1, -1, -1, -1, -1}},
-      {"no blobs", [](TzebBinaryStreamFormat& f) { f.sfBlobs = {sfSaveBlobs}; },
+      {"no blobs",
+       [](TzebBinaryStreamFormat& f) { f.sfBlobs = {sfSaveBlobs}; },
        {0, -1, -1, 3, -1, 5, -1}},
-      {"no hidden columns", [](TzebBinaryStreamFormat& f) { f.sfNonVisible = {sfSaveNonVisible}; },
+      {"no hidden columns",
+       [](TzebBinaryStreamFormat& f) { f.sfNonVisible = {sfSaveNonVisible}; },
        {0, -1, -1, 3, -1, -1, 6}},
   };
   for (const Case& c : cases) {
@@ -236,8 +241,8 @@ TEST_F(CardFileTest, EventsMarkTheRunAndConversionsWrapTheLayout) {
 
   Load(stream.Bytes());
   EXPECT_EQ(Field(kCardText).AsString(), "Milk, bread");
-  EXPECT_EQ(trace, (std::vector<std::string>{"before save", "after save", "compress",
-                                             "decompress", "before load", "after load"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"before save", "after save", "compress", "decompress",
+                                             "before load", "after load"}));
   EXPECT_EQ(format.TargetStream(), nullptr);
   EXPECT_EQ(format.LayoutStream(), nullptr);
 }
