@@ -186,8 +186,10 @@ void TzebCustomBinaryStreamFormat::WriteDefinitions(TzebCustomMemTable& table) {
     }
   }
   writer_->WriteListEnd();
-  // The memory table keeps no index definitions, so the index list is empty.
   writer_->WriteListBegin();
+  if (sfIndexDef.Contains(sfSaveIndexDef)) {
+    for (const TIndexDef& definition : table.IndexDefs().Items()) WriteIndexDescription(*writer_, definition);
+  }
   writer_->WriteListEnd();
 }
 
@@ -285,7 +287,7 @@ void TzebCustomBinaryStreamFormat::ReadDefinitions(TzebCustomMemTable& table) {
   bool had_entry = false;
   try {
     ReadColumnList(table, created, had_entry);
-    if (layout_version_ >= kFirstVersionWithIndexList) ReadIndexList();
+    if (layout_version_ >= kFirstVersionWithIndexList) ReadIndexList(table);
   } catch (...) {
     // The table opens with what was read; when that fails too (no column
     // was complete), the opening's failure is the one reported.
@@ -314,9 +316,17 @@ void TzebCustomBinaryStreamFormat::ReadColumnList(TzebCustomMemTable& table,
   reader_->ReadListEnd();
 }
 
-void TzebCustomBinaryStreamFormat::ReadIndexList() {
+void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
+  const bool load_definitions = sfDef.Contains(sfLoadDef) && sfIndexDef.Contains(sfLoadIndexDef);
+  bool had_entry = false;
   reader_->ReadListBegin();
-  while (!reader_->EndOfList()) SkipIndexDescription(*reader_);
+  while (!reader_->EndOfList()) {
+    TIndexDef definition = ReadIndexDescription(*reader_);
+    if (!load_definitions) continue;
+    if (!had_entry) table.IndexDefs().Clear();
+    had_entry = true;
+    table.IndexDefs().Add(std::move(definition.Name), std::move(definition.Fields), definition.Options);
+  }
   reader_->ReadListEnd();
 }
 

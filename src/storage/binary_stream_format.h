@@ -73,7 +73,7 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
                           const std::vector<TField*>& columns);
   void ReadColumnList(TzebCustomMemTable& table, std::vector<ColumnDescription>& created,
                       bool& had_entry);
-  void ReadIndexList();
+  void ReadIndexList(TzebCustomMemTable& table);
   void ReadTypeHeader();
   void ReadRecord(TzebCustomMemTable& table);
   void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row);

@@ -57,9 +57,27 @@ ColumnDescription ReadColumnDescription(ValueReader& reader, int32_t layout_vers
   return column;
 }
 
-void SkipIndexDescription(ValueReader& reader) {
-  for (int text = 0; text < 3; ++text) reader.ReadTextView();
-  for (int flag = 0; flag < 4; ++flag) reader.ReadBoolean();
+namespace {
+constexpr TIndexOption kIndexFlagsInFileOrder[] = {ixDescending, ixCaseInsensitive, ixNonMaintained,
+                                                  ixUnique};
+}  // namespace
+
+void WriteIndexDescription(ValueWriter& writer, const TIndexDef& definition) {
+  writer.WriteText(definition.Name);
+  writer.WriteText(definition.Fields);
+  writer.WriteText(definition.Name);
+  for (TIndexOption flag : kIndexFlagsInFileOrder) writer.WriteBoolean((definition.Options & flag) != 0);
+}
+
+TIndexDef ReadIndexDescription(ValueReader& reader) {
+  TIndexDef definition;
+  definition.Name = reader.ReadText();
+  definition.Fields = reader.ReadText();
+  reader.ReadTextView();
+  for (TIndexOption flag : kIndexFlagsInFileOrder) {
+    if (reader.ReadBoolean()) definition.Options |= flag;
+  }
+  return definition;
 }
 
 }  // namespace notavo

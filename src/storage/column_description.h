@@ -4,6 +4,7 @@
 #include <string>
 
 #include "table/field_type.h"
+#include "table/index.h"
 
 namespace notavo {
 
@@ -39,6 +40,9 @@ ColumnDescription ReadColumnDescription(ValueReader& reader, int32_t layout_vers
 // Reads one index description (name, field list, display name, then the
 // descending, case-insensitive, not maintained and unique flags) and drops
 // it: the memory table keeps no index definitions.
-void SkipIndexDescription(ValueReader& reader);
+// An index definition as the file describes it: name, field list, display
+// name (the name), then descending, case-insensitive, not maintained, unique.
+void WriteIndexDescription(ValueWriter& writer, const TIndexDef& definition);
+TIndexDef ReadIndexDescription(ValueReader& reader);
 
 }  // namespace notavo

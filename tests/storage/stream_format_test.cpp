@@ -407,3 +407,37 @@ TEST_F(CardFileTest, SavingMayAppendOrInsert) {
 
 }  // namespace
 }  // namespace notavo
+
+namespace notavo::testing {
+namespace {
+
+TEST_F(CardFileTest, IndexDefinitionsTravelWithTheFile) {
+  AddCard("Carl");
+  AddCard("Anna");
+  cards->IndexDefs().Add("BY_NAME", "NAME", ixUnique | ixCaseInsensitive);
+  const std::string bytes = Save();
+  // name, fields, display name, then descending, case-insensitive, not maintained, unique
+  EXPECT_NE(bytes.find(Hex("01 06 07 42 59 5F 4E 41 4D 45 06 04 4E 41 4D 45 06 07 42 59 5F 4E 41 4D 45"
+                           " 08 09 08 09 00")),
+            std::string::npos);
+
+  cards->IndexDefs().Clear();
+  Load(bytes);
+  ASSERT_EQ(cards->IndexDefs().Items().size(), 1u);
+  EXPECT_EQ(cards->IndexDefs().Items()[0].Options, ixUnique | ixCaseInsensitive);
+  cards->SetIndexName("BY_NAME");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Anna", "Carl"}));
+  cards->Append();
+  Field(kCardName).SetAsString("ANNA");
+  Field(kCardDateCreated).SetAsDateTime(kGroceriesCreated);
+  EXPECT_THROW(cards->Post(), EMemTableDupKey);
+  cards->Cancel();
+
+  format.sfIndexDef.Exclude(sfLoadIndexDef);
+  cards->IndexDefs().Clear();
+  Load(bytes);
+  EXPECT_TRUE(cards->IndexDefs().Items().empty()) << "read and set aside without the option";
+}
+
+}  // namespace
+}  // namespace notavo::testing
