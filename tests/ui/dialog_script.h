@@ -23,6 +23,11 @@ class DialogScript {
     return *this;
   }
   bool Done() const { return steps_.empty(); }
+  // Drops the steps a failed test left unanswered.
+  void Clear() {
+    steps_.clear();
+    last_ = nullptr;
+  }
 
  private:
   void Poll() {

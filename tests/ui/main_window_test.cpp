@@ -107,6 +107,7 @@ class MainWindowTest : public QObject {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
     last_message_.clear();
+    script_.Clear();
   }
   void cleanup() {
     Stop();
@@ -196,8 +197,14 @@ class MainWindowTest : public QObject {
     window_->btnRename->trigger();
     QCOMPARE(last_message_,
              QString("A card with the name you specified already exists. Specify a different name."));
+    // F2 is Rename wherever the focus is
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    script_.Then(TypeName("Dave"));
+    QTest::keyClick(window_->gridNames, Qt::Key_F2);
+    QVERIFY(script_.Done());
     window_->Cards().Post();
-    QCOMPARE(ListedNames(), (QStringList{"Bob", "CARL"}));
+    QCOMPARE(ListedNames(), (QStringList{"Bob", "Dave"}));
   }
 
   void deleteAnsweredYesAndNoAndUnderASearch() {
