@@ -4,8 +4,6 @@
 
 namespace notavo {
 
-bool CardCommands::CardsVisible() { return cards_.RecordCount() >= 1; }
-
 void CardCommands::AddCard(std::string_view name, TDateTime created) {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) cards_.Post();
   cards_.SetAutoIncMinValue(1);

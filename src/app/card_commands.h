@@ -16,9 +16,6 @@ class CardCommands {
  public:
   explicit CardCommands(TzebMemTable& cards) : cards_(cards) {}
 
-  // Whether any card is visible: the card commands and the list are enabled exactly then.
-  bool CardsVisible();
-
   // Appends a card with the name and creation time and posts it (the table
   // proposes the ID); a pending edit is posted first.
   void AddCard(std::string_view name, TDateTime created);
