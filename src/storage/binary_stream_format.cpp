@@ -316,6 +316,15 @@ void TzebCustomBinaryStreamFormat::ReadColumnList(TzebCustomMemTable& table,
   reader_->ReadListEnd();
 }
 
+// Grows the row list once, for as many rows as the stream could hold with 2
+// per cent to spare, instead of row by row.
+void TzebCustomBinaryStreamFormat::ReserveRowsForStream(TzebCustomMemTable& table) {
+  const size_t data_size = table.Common().DataSize();
+  if (data_size == 0 || stream_size_ <= 0) return;
+  const size_t estimate = static_cast<size_t>(stream_size_) / data_size;
+  table.Common().ReserveRows(table.Common().Rows().size() + estimate + estimate / 50);
+}
+
 void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
   const bool load_definitions = sfDef.Contains(sfLoadDef) && sfIndexDef.Contains(sfLoadIndexDef);
   bool had_entry = false;
@@ -333,6 +342,7 @@ void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
 void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
   TemporaryState insert_state(table, TDataSetState::dsInsert);
   table.RestartAutoInc();
+  ReserveRowsForStream(table);
   if (sfDataTypeHeader.Contains(sfLoadDataTypeHeader)) ReadTypeHeader();
   table.LoadedCompletely = false;
   reader_->ReadListBegin();

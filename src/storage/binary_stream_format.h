@@ -74,6 +74,7 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   void ReadColumnList(TzebCustomMemTable& table, std::vector<ColumnDescription>& created,
                       bool& had_entry);
   void ReadIndexList(TzebCustomMemTable& table);
+  void ReserveRowsForStream(TzebCustomMemTable& table);
   void ReadTypeHeader();
   void ReadRecord(TzebCustomMemTable& table);
   void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row);

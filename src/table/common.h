@@ -85,6 +85,8 @@ class TzebCommon {
   const std::vector<TzebRow*>& Rows() const { return rows_; }
   // Appends a row as the file reader delivers it, keeping its own numbers.
   void AppendStoredRow(TzebRow* row) { rows_.push_back(row); }
+  // Makes room for this many rows at once, ahead of a load.
+  void ReserveRows(size_t count) { rows_.reserve(count); }
 
   // --- counters
   uint32_t DataId() const { return data_id_; }

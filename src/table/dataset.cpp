@@ -561,6 +561,11 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const ErrorEvent& o
   }
 }
 
+void TDataSet::SetBlobData(TField& field, std::string_view bytes) {
+  auto stream = CreateBlobStream(field, TBlobStreamMode::bmWrite);
+  stream->Write(bytes.data(), bytes.size());
+}
+
 // ---------------------------------------------------------------- bookmarks
 
 TBookmark TDataSet::GetBookmark() {

@@ -93,6 +93,9 @@ class TDataSet {
   std::unique_ptr<TMemoryStream> CreateBlobStream(TField& field, TBlobStreamMode mode) {
     return CreateBlobStreamHook(field, mode);
   }
+  // Replaces a blob field's value, as writing the bytes to a new write stream
+  // and releasing it does.
+  virtual void SetBlobData(TField& field, std::string_view bytes);
 
   // --- bound views
   void DisableControls();

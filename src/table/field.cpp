@@ -330,8 +330,7 @@ void TField::SetAsBoolean(bool value) {
 
 void TField::SetAsString(std::string_view value) {
   if (IsBlob()) {
-    auto stream = dataset_.CreateBlobStream(*this, TBlobStreamMode::bmWrite);
-    stream->Write(value.data(), value.size());
+    dataset_.SetBlobData(*this, value);
     return;
   }
   NativeBuffer buffer(data_size_);

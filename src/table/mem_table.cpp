@@ -353,6 +353,28 @@ std::unique_ptr<TMemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& 
   return std::make_unique<TzebBlobStream>(*this, field, mode);
 }
 
+// The write-stream path without the stream: the bytes go straight into a new
+// block. A compression event needs the stream, so it takes that path.
+void TzebCustomMemTable::SetBlobData(TField& field, std::string_view bytes) {
+  if (OnCompressBlobStream || !field.IsBlob()) {
+    TDataSet::SetBlobData(field, bytes);
+    return;
+  }
+  StorageLock lock(*common_);
+  if (!SuppressReadOnlyCheck && (ReadOnly || field.ReadOnly())) {
+    throw EDatabaseError(FormatMessage("Field %s is read only", {field.DisplayName()}));
+  }
+  if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
+    throw EDatabaseError("Dataset is not in edit mode.");
+  }
+  uint8_t* slot = SlotOf(WorkingRow(), field);
+  if (slot == nullptr) return;
+  ReleaseBlock(SlotBlock(slot));
+  SetSlotBlock(slot, bytes.empty() ? nullptr : MakeBlockCopy(bytes.data(), bytes.size()));
+  slot[0] = bytes.empty() ? 0 : kValuePresent;
+  NotifyFieldChange(field);
+}
+
 void TzebCustomMemTable::CloseBlob(TField& field) {
   const bool on_row = row_cursor_ >= 0 && row_cursor_ < CurrentIndex().Count();
   if (on_row && (State() == TDataSetState::dsInactive || State() == TDataSetState::dsEdit)) return;

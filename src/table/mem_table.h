@@ -218,6 +218,7 @@ class TzebCustomMemTable : public TDataSet {
   bool GetFieldDataHook(const TField& field, void* destination) override;
   void SetFieldDataHook(TField& field, const void* source) override;
   std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
+  void SetBlobData(TField& field, std::string_view bytes) override;
   void CloseBlob(TField& field) override;
   int GetRecordCount() override;
   int GetRecNo() override;
