@@ -47,7 +47,12 @@ int CardListModel::columnCount(const QModelIndex& parent) const { return parent.
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || name_field_ == nullptr) return {};
-  return ToQString(cards_.FieldText(RowAt(index.row()), *name_field_));
+  TzebRow* row = RowAt(index.row());
+  // A card being renamed shows its new name before the edit is posted.
+  if (cards_.State() == TDataSetState::dsEdit && row == cards_.CurrentStoredRow()) {
+    return ToQString(name_field_->AsString());
+  }
+  return ToQString(cards_.FieldText(row, *name_field_));
 }
 
 QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -98,6 +103,11 @@ void CardListModel::FilterVisible() {
   for (TzebRow* row : sorted_) {
     if (cards_.AcceptRecord(row, false)) visible_.push_back(row);
   }
+}
+
+void CardListModel::RowChanged(const TzebRow* row) {
+  const int at = RowOf(row);
+  if (at >= 0) emit dataChanged(index(at, 0), index(at, 0), {Qt::DisplayRole});
 }
 
 int CardListModel::RowOf(const TzebRow* row) const {

@@ -463,6 +463,7 @@ void TfrmMain::btnRenameClick() {
   frmName->OldCardName = name;
   if (frmName->exec() != mrOk) return;
   commands_.RenameCurrent(FromQString(frmName->edtNew->text()));
+  gridNamesModel->RowChanged(zebCards->CurrentStoredRow());
   UpdateCardCommands();
 }
 

@@ -193,6 +193,7 @@ class MainWindowTest : public QObject {
     script_.Then(TypeName("CARL"));
     window_->btnRename->trigger();
     QCOMPARE(CurrentName(), QString("CARL"));
+    QVERIFY(ListedNames().contains("CARL"));  // the list shows the new name before the post
     script_.Then(TypeName("Bob")).Then(AcceptMessage()).Then(ClickButton("CancelBtn"));
     window_->btnRename->trigger();
     QCOMPARE(last_message_,
