@@ -25,7 +25,9 @@ std::string BodyFor(int index) {
   return body;
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
 
 void AppendCards(TzebMemTable& cards, const std::vector<std::string>& names,
                  const std::vector<std::string>& bodies) {
@@ -64,8 +66,8 @@ void BM_AppendAndPostCards(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["ns_per_card"] = benchmark::Counter(
-      static_cast<double>(kCards), benchmark::Counter::kIsIterationInvariantRate |
-                                       benchmark::Counter::kInvert);
+      static_cast<double>(kCards),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["overhead_bytes_per_card"] = static_cast<double>(overhead) / kCards;
 }
 BENCHMARK(BM_AppendAndPostCards)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -85,8 +87,8 @@ void BM_WalkCards(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["ns_per_card"] = benchmark::Counter(
-      static_cast<double>(kCards), benchmark::Counter::kIsIterationInvariantRate |
-                                       benchmark::Counter::kInvert);
+      static_cast<double>(kCards),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkCards)->Unit(benchmark::kMillisecond);
 

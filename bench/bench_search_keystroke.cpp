@@ -23,7 +23,8 @@ std::unique_ptr<TzebMemTable> MakeCards() {
   std::string body;
   for (int i = 0; i < kCards; ++i) {
     body.clear();
-    while (body.size() < 1000) body += "Card " + std::to_string(i) + " lorem ipsum dolor sit amet. ";
+    while (body.size() < 1000)
+      body += "Card " + std::to_string(i) + " lorem ipsum dolor sit amet. ";
     commands.AddCard("Card number " + std::to_string(i), 46000.5);
     cards->Edit();
     cards->FieldByName(kCardText).SetAsString(body);
@@ -38,7 +39,9 @@ TzebMemTable& Cards() {
 }
 
 // Alternates between two texts so that every iteration changes the search.
-const char* SearchText(int64_t iteration) { return iteration % 2 == 0 ? "r 12" : "r 123"; }
+const char* SearchText(int64_t iteration) {
+  return iteration % 2 == 0 ? "r 12" : "r 123";
+}
 
 void BM_EngineFilteredCount(benchmark::State& state) {
   TzebMemTable& cards = Cards();

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   notavo::Settings settings = notavo::ReadSettings(file, "/p/");
   settings.Maximized = !settings.Maximized;
   notavo::WriteSettings(file, settings);
-  const notavo::Settings again = notavo::ReadSettings(notavo::ProfileFile("/x", file.Text()), "/p/");
+  const notavo::Settings again =
+      notavo::ReadSettings(notavo::ProfileFile("/x", file.Text()), "/p/");
   if (again.FontSize != settings.FontSize) __builtin_trap();
   return 0;
 }

@@ -5,7 +5,8 @@
 namespace notavo {
 
 void CardCommands::AddCard(std::string_view name, TDateTime created) {
-  if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) cards_.Post();
+  if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert)
+    cards_.Post();
   cards_.SetAutoIncMinValue(1);
   cards_.Append();
   cards_.FieldByName(kCardName).SetAsString(name);
@@ -14,15 +15,22 @@ void CardCommands::AddCard(std::string_view name, TDateTime created) {
 }
 
 void CardCommands::RenameCurrent(std::string_view name) {
-  if (cards_.State() != TDataSetState::dsEdit && cards_.State() != TDataSetState::dsInsert) cards_.Edit();
+  if (cards_.State() != TDataSetState::dsEdit && cards_.State() != TDataSetState::dsInsert)
+    cards_.Edit();
   cards_.FieldByName(kCardName).SetAsString(name);
 }
 
-void CardCommands::DeleteCurrent() { cards_.Delete(); }
+void CardCommands::DeleteCurrent() {
+  cards_.Delete();
+}
 
-int CardCommands::CurrentId() { return cards_.IsEmpty() ? 0 : cards_.FieldByName(kCardId).AsInteger(); }
+int CardCommands::CurrentId() {
+  return cards_.IsEmpty() ? 0 : cards_.FieldByName(kCardId).AsInteger();
+}
 
-std::string CardCommands::CurrentName() { return cards_.FieldByName(kCardName).AsString(); }
+std::string CardCommands::CurrentName() {
+  return cards_.FieldByName(kCardName).AsString();
+}
 
 bool CardCommands::CardNameExists(std::string_view name) {
   const int current = CurrentId();
@@ -31,10 +39,13 @@ bool CardCommands::CardNameExists(std::string_view name) {
   return found;
 }
 
-void CardCommands::LocateCardById(int id) { cards_.Locate(kCardId, {Variant(int64_t{id})}, 0); }
+void CardCommands::LocateCardById(int id) {
+  cards_.Locate(kCardId, {Variant(int64_t{id})}, 0);
+}
 
 std::string CardCommands::SearchFilterText(std::string_view text, bool in_contents) {
-  std::string filter = in_contents ? "UPPER( TEXT ) LIKE UPPER( '*" : "UPPER( NAME ) LIKE UPPER( '*";
+  std::string filter =
+      in_contents ? "UPPER( TEXT ) LIKE UPPER( '*" : "UPPER( NAME ) LIKE UPPER( '*";
   filter += text;
   filter += "*' )";
   return filter;

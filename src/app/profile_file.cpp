@@ -60,7 +60,8 @@ std::optional<int> ParseProfileInteger(std::string_view text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   if (negative) value = -value;
-  if (base == 16 && value <= 0xFFFFFFFFLL) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+  if (base == 16 && value <= 0xFFFFFFFFLL)
+    value = static_cast<int32_t>(static_cast<uint32_t>(value));
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int>(value);
 }
@@ -88,7 +89,8 @@ void ProfileFile::Parse(std::string_view text) {
     const std::string_view trimmed = TrimSpaces(raw);
     if (trimmed.size() >= 2 && trimmed.front() == '[') {
       const size_t close = trimmed.find(']');
-      if (close != std::string_view::npos) line.Section = std::string(TrimSpaces(trimmed.substr(1, close - 1)));
+      if (close != std::string_view::npos)
+        line.Section = std::string(TrimSpaces(trimmed.substr(1, close - 1)));
     } else if (!trimmed.empty() && trimmed.front() != ';') {
       const size_t equals = trimmed.find('=');
       if (equals != std::string_view::npos && equals > 0) {
@@ -102,7 +104,8 @@ void ProfileFile::Parse(std::string_view text) {
 
 int ProfileFile::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (!lines_[i].Section.empty() && SameText(lines_[i].Section, section)) return static_cast<int>(i);
+    if (!lines_[i].Section.empty() && SameText(lines_[i].Section, section))
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -159,7 +162,8 @@ void ProfileFile::Write(std::string_view section, std::string_view key, std::str
     }
     if (!TrimSpaces(line.Text).empty()) last_content = i;
   }
-  lines_.insert(lines_.begin() + last_content + 1, {text, {}, std::string(key), std::string(value)});
+  lines_.insert(lines_.begin() + last_content + 1,
+                {text, {}, std::string(key), std::string(value)});
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value) {

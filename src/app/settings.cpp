@@ -32,8 +32,10 @@ Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
   settings.FontColor =
       ParseColor(file.ReadString("font", "color", FormatColor(settings.FontColor))).value_or(0);
   settings.FontSize = file.ReadInteger("font", "size", settings.FontSize);
-  settings.DataFileName = file.ReadString("data", "data_file", std::string(program_dir) + "mydata.data");
-  settings.HelpFileName = file.ReadString("help", "help_file", std::string(program_dir) + "notavo.chm");
+  settings.DataFileName =
+      file.ReadString("data", "data_file", std::string(program_dir) + "mydata.data");
+  settings.HelpFileName =
+      file.ReadString("help", "help_file", std::string(program_dir) + "notavo.chm");
   return settings;
 }
 

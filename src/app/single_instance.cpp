@@ -23,8 +23,8 @@ QString LockFolder() {
 
 SingleInstance::SingleInstance(const QString& title)
     : server_name_(title + "-" + QString::number(::getuid())),
-      lock_(std::make_unique<QLockFile>(LockFolder() + "/" + QString(server_name_).replace(' ', '_') +
-                                        ".lock")) {
+      lock_(std::make_unique<QLockFile>(LockFolder() + "/" +
+                                        QString(server_name_).replace(' ', '_') + ".lock")) {
   lock_->setStaleLockTime(0);
 }
 

@@ -41,7 +41,8 @@ std::vector<std::pair<QString, double>> WrapLines(const QString& text, const QFo
 
 }  // namespace
 
-CardReport::CardReport(QString name, QString body) : name_(std::move(name)), body_(std::move(body)) {}
+CardReport::CardReport(QString name, QString body)
+    : name_(std::move(name)), body_(std::move(body)) {}
 
 QFont CardReport::NameFont() {
   QFont font("Arial", 14, QFont::Bold);
@@ -80,7 +81,8 @@ std::vector<ReportPage> CardReport::LayOut(int dots_per_inch) const {
   return pages;
 }
 
-void CardReport::PaintPage(QPainter& painter, const ReportPage& page, double dots_per_millimetre) const {
+void CardReport::PaintPage(QPainter& painter, const ReportPage& page,
+                           double dots_per_millimetre) const {
   const auto to_dots = [dots_per_millimetre](const QRectF& bounds) {
     return QRectF(bounds.left() * dots_per_millimetre, bounds.top() * dots_per_millimetre,
                   bounds.width() * dots_per_millimetre, bounds.height() * dots_per_millimetre);
@@ -88,20 +90,24 @@ void CardReport::PaintPage(QPainter& painter, const ReportPage& page, double dot
   painter.setPen(Qt::black);
   painter.setFont(NameFont());
   for (const PlacedLine& line : page.NameLines) {
-    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.Text);
+    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     line.Text);
   }
   painter.setFont(BodyFont());
   for (const PlacedLine& line : page.BodyLines) {
-    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.Text);
+    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     line.Text);
   }
 }
 
 void CardReport::Print(QPrinter& printer) const {
   printer.setFullPage(true);
   printer.setDocName("Report");
-  printer.setPageSize(QPageSize(QSizeF(G::kPaperWidth, G::kPaperHeight), QPageSize::Millimeter, "Custom"));
-  printer.setPageMargins(QMarginsF(G::kMarginLeft, G::kMarginTop, G::kMarginRight, G::kMarginBottom),
-                         QPageLayout::Millimeter);
+  printer.setPageSize(
+      QPageSize(QSizeF(G::kPaperWidth, G::kPaperHeight), QPageSize::Millimeter, "Custom"));
+  printer.setPageMargins(
+      QMarginsF(G::kMarginLeft, G::kMarginTop, G::kMarginRight, G::kMarginBottom),
+      QPageLayout::Millimeter);
   const int dots_per_inch = printer.resolution();
   const std::vector<ReportPage> pages = LayOut(dots_per_inch);
   QPainter painter(&printer);

@@ -32,5 +32,4 @@ std::optional<double> ParseDateTime(std::string_view text, const FormatSettings&
 // Nothing outside years 1-9999.
 std::optional<std::string> FormatDateTime(double value, const FormatSettings& formats);
 
-
 }  // namespace notavo

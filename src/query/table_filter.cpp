@@ -63,7 +63,9 @@ class RowUnderTest final : public FilterRecord {
     }
   }
 
-  bool GetBoolean(int field_number) override { return ReadValue<uint16_t>(Slot(field_number) + 1) != 0; }
+  bool GetBoolean(int field_number) override {
+    return ReadValue<uint16_t>(Slot(field_number) + 1) != 0;
+  }
 
   std::string_view GetText(int field_number) override {
     const TField& field = Field(field_number);
@@ -83,7 +85,9 @@ class RowUnderTest final : public FilterRecord {
 
  private:
   const uint8_t* Slot(int field_number) { return table_.Common().FieldSlot(row_, field_number); }
-  const TField& Field(int field_number) { return *table_.Fields()[static_cast<size_t>(field_number - 1)]; }
+  const TField& Field(int field_number) {
+    return *table_.Fields()[static_cast<size_t>(field_number - 1)];
+  }
 
   TzebCustomMemTable& table_;
   TzebRow* row_;
@@ -93,7 +97,8 @@ class RowUnderTest final : public FilterRecord {
 FilterFieldCatalog CatalogOf(const TzebCustomMemTable& table) {
   std::vector<FilterField> fields;
   for (const auto& field : table.Fields()) {
-    fields.push_back({field->FieldName(), field->FieldNo(), field->DataType(), field->Size(), field->Kind()});
+    fields.push_back(
+        {field->FieldName(), field->FieldNo(), field->DataType(), field->Size(), field->Kind()});
   }
   return FilterFieldCatalog(table.Name(), std::move(fields));
 }

@@ -188,7 +188,8 @@ void TzebCustomBinaryStreamFormat::WriteDefinitions(TzebCustomMemTable& table) {
   writer_->WriteListEnd();
   writer_->WriteListBegin();
   if (sfIndexDef.Contains(sfSaveIndexDef)) {
-    for (const TIndexDef& definition : table.IndexDefs().Items()) WriteIndexDescription(*writer_, definition);
+    for (const TIndexDef& definition : table.IndexDefs().Items())
+      WriteIndexDescription(*writer_, definition);
   }
   writer_->WriteListEnd();
 }
@@ -334,7 +335,8 @@ void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
     if (!load_definitions) continue;
     if (!had_entry) table.IndexDefs().Clear();
     had_entry = true;
-    table.IndexDefs().Add(std::move(definition.Name), std::move(definition.Fields), definition.Options);
+    table.IndexDefs().Add(std::move(definition.Name), std::move(definition.Fields),
+                          definition.Options);
   }
   reader_->ReadListEnd();
 }

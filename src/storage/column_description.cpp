@@ -59,14 +59,15 @@ ColumnDescription ReadColumnDescription(ValueReader& reader, int32_t layout_vers
 
 namespace {
 constexpr TIndexOption kIndexFlagsInFileOrder[] = {ixDescending, ixCaseInsensitive, ixNonMaintained,
-                                                  ixUnique};
+                                                   ixUnique};
 }  // namespace
 
 void WriteIndexDescription(ValueWriter& writer, const TIndexDef& definition) {
   writer.WriteText(definition.Name);
   writer.WriteText(definition.Fields);
   writer.WriteText(definition.Name);
-  for (TIndexOption flag : kIndexFlagsInFileOrder) writer.WriteBoolean((definition.Options & flag) != 0);
+  for (TIndexOption flag : kIndexFlagsInFileOrder)
+    writer.WriteBoolean((definition.Options & flag) != 0);
 }
 
 TIndexDef ReadIndexDescription(ValueReader& reader) {

@@ -22,7 +22,8 @@ TzebBlobStream::TzebBlobStream(TzebCustomMemTable& table, TField& field, TBlobSt
   if (working_row_ == nullptr) return;
   slot_ = common.FieldSlot(working_row_, field.FieldNo());
   if (slot_ == nullptr) return;
-  if (working_row_->SlotId >= 0 && static_cast<size_t>(working_row_->SlotId) < common.Rows().size()) {
+  if (working_row_->SlotId >= 0 &&
+      static_cast<size_t>(working_row_->SlotId) < common.Rows().size()) {
     stored_row_ = common.Rows()[static_cast<size_t>(working_row_->SlotId)];
     stored_slot_ = common.FieldSlot(stored_row_, field.FieldNo());
   }

@@ -27,7 +27,9 @@ TzebCommon::TzebCommon(TzebCustomMemTable* owner) : owner_(owner) {
   attached_tables_.push_back(owner);
 }
 
-TzebCommon::~TzebCommon() { ClearRows(); }
+TzebCommon::~TzebCommon() {
+  ClearRows();
+}
 
 void TzebCommon::Lock() {
   if (!Standalone) mutex_.lock();
@@ -88,7 +90,8 @@ bool TzebCommon::UsesVarBlock(FieldType type, int size) const {
   }
 }
 
-void TzebCommon::BuildRowLayout(const TFieldDefs& definitions, const SetupFieldEvent& on_setup_field) {
+void TzebCommon::BuildRowLayout(const TFieldDefs& definitions,
+                                const SetupFieldEvent& on_setup_field) {
   if (definitions.empty()) throw EMemTableError("There must be at least one field");
   field_offsets_.fill(0);
   field_flags_.fill(0);
@@ -101,16 +104,16 @@ void TzebCommon::BuildRowLayout(const TFieldDefs& definitions, const SetupFieldE
       throw EMemTableError("Too many fielddefs. Please raise ZEB_MAX_FIELDS value.");
     }
     if (IsRefusedType(definition.DataType)) {
-      throw EMemTableError(
-          "Fielddef " + definition.Name + " (" + definition.DisplayName() + ")" +
-          FormatMessage(" Datatype %d not supported.",
-                        {std::to_string(static_cast<int>(definition.DataType))}));
+      throw EMemTableError("Fielddef " + definition.Name + " (" + definition.DisplayName() + ")" +
+                           FormatMessage(" Datatype %d not supported.",
+                                         {std::to_string(static_cast<int>(definition.DataType))}));
     }
     field_types_[number] = definition.DataType;
     field_sizes_[number] = definition.Size;
     if (UsesVarBlock(definition.DataType, definition.Size)) {
       field_flags_[number] |= kFieldVariableLength;
-      if (on_setup_field && !IsBlobType(definition.DataType)) on_setup_field(number, field_flags_[number]);
+      if (on_setup_field && !IsBlobType(definition.DataType))
+        on_setup_field(number, field_flags_[number]);
     }
     if (field_flags_[number] & kFieldVariableLength) {
       field_offsets_[number] = -1;
@@ -148,7 +151,8 @@ uint8_t* TzebCommon::FieldSlot(TzebRow* row, int field_number) const {
 }
 
 uint8_t* TzebCommon::BookmarkEntry(TzebRow* row, int table_id) const {
-  return row->DataArea() + bookmark_area_start_ + static_cast<size_t>(table_id) * kBookmarkEntrySize;
+  return row->DataArea() + bookmark_area_start_ +
+         static_cast<size_t>(table_id) * kBookmarkEntrySize;
 }
 
 // ---------------------------------------------------------------- rows

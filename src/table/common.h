@@ -158,7 +158,11 @@ class StorageLock {
 };
 
 // Reads and writes the block reference of a variable-length slot.
-inline uint8_t* SlotBlock(const uint8_t* slot) { return ReadValue<uint8_t*>(slot + 1); }
-inline void SetSlotBlock(uint8_t* slot, uint8_t* block) { WriteValue(slot + 1, block); }
+inline uint8_t* SlotBlock(const uint8_t* slot) {
+  return ReadValue<uint8_t*>(slot + 1);
+}
+inline void SetSlotBlock(uint8_t* slot, uint8_t* block) {
+  WriteValue(slot + 1, block);
+}
 
 }  // namespace notavo

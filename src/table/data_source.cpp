@@ -6,7 +6,9 @@
 
 namespace notavo {
 
-TDataLink::~TDataLink() { SetDataSource(nullptr); }
+TDataLink::~TDataLink() {
+  SetDataSource(nullptr);
+}
 
 void TDataLink::SetDataSource(TDataSource* source) {
   if (source_ == source) return;
@@ -16,14 +18,18 @@ void TDataLink::SetDataSource(TDataSource* source) {
   ActiveChanged();
 }
 
-TDataSet* TDataLink::DataSet() const { return source_ != nullptr ? source_->DataSet() : nullptr; }
+TDataSet* TDataLink::DataSet() const {
+  return source_ != nullptr ? source_->DataSet() : nullptr;
+}
 
 bool TDataLink::Active() const {
   TDataSet* dataset = DataSet();
   return dataset != nullptr && dataset->Active();
 }
 
-TDataSource::TDataSource(TDataSet* dataset) { SetDataSet(dataset); }
+TDataSource::TDataSource(TDataSet* dataset) {
+  SetDataSet(dataset);
+}
 
 TDataSource::~TDataSource() {
   SetDataSet(nullptr);

@@ -24,9 +24,13 @@ TDataSet::~TDataSet() {
 
 // ---------------------------------------------------------------- opening and closing
 
-void TDataSet::Open() { SetActive(true); }
+void TDataSet::Open() {
+  SetActive(true);
+}
 
-void TDataSet::Close() { SetActive(false); }
+void TDataSet::Close() {
+  SetActive(false);
+}
 
 void TDataSet::SetActive(bool active) {
   if (active == Active()) return;
@@ -39,7 +43,8 @@ void TDataSet::SetActive(bool active) {
     CloseCursor();
     Fire(AfterClose);
   }
-  for (TDataSource* source : std::vector<TDataSource*>(data_sources_)) source->NotifyActiveChanged();
+  for (TDataSource* source : std::vector<TDataSource*>(data_sources_))
+    source->NotifyActiveChanged();
 }
 
 void TDataSet::OpenCursor() {
@@ -68,9 +73,13 @@ void TDataSet::CloseCursor() {
   SetState(TDataSetState::dsInactive);
 }
 
-void TDataSet::DoAfterOpen() { Fire(AfterOpen); }
+void TDataSet::DoAfterOpen() {
+  Fire(AfterOpen);
+}
 
-void TDataSet::DoBeforeClose() { Fire(BeforeClose); }
+void TDataSet::DoBeforeClose() {
+  Fire(BeforeClose);
+}
 
 void TDataSet::CheckActive() const {
   if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset", name_);
@@ -86,7 +95,9 @@ void TDataSet::CreateFields() {
   }
 }
 
-void TDataSet::DestroyFields() { fields_.clear(); }
+void TDataSet::DestroyFields() {
+  fields_.clear();
+}
 
 TField* TDataSet::FindField(std::string_view name) const {
   for (const auto& field : fields_) {
@@ -101,7 +112,9 @@ TField& TDataSet::FieldByName(std::string_view name) const {
   return *field;
 }
 
-void TDataSet::NotifyFieldChange(TField& field) { DataEvent(TDataEvent::deFieldChange, &field); }
+void TDataSet::NotifyFieldChange(TField& field) {
+  DataEvent(TDataEvent::deFieldChange, &field);
+}
 
 void TDataSet::CheckRequiredFields() {
   for (const auto& field : fields_) {
@@ -149,7 +162,9 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
   }
 }
 
-void TDataSet::DisableControls() { ++disable_count_; }
+void TDataSet::DisableControls() {
+  ++disable_count_;
+}
 
 void TDataSet::EnableControls() {
   if (disable_count_ == 0) return;
@@ -160,7 +175,9 @@ void TDataSet::EnableControls() {
   }
 }
 
-void TDataSet::InternalHandleException(const std::exception& error) { ReportApplicationError(error); }
+void TDataSet::InternalHandleException(const std::exception& error) {
+  ReportApplicationError(error);
+}
 
 // ---------------------------------------------------------------- the buffer window
 
@@ -305,7 +322,8 @@ void TDataSet::Resync(bool exact, bool center) {
   current_record_ = 0;
   bof_ = false;
   eof_ = false;
-  const int wanted_before = center ? (BufferCount() - 1) / 2 : std::min(previous_active, BufferCount() - 1);
+  const int wanted_before =
+      center ? (BufferCount() - 1) / 2 : std::min(previous_active, BufferCount() - 1);
   int before = 0;
   while (before < wanted_before && GetPriorRecord()) ++before;
   active_record_ = before;
@@ -417,9 +435,13 @@ void TDataSet::BeginInsertAppend() {
   DoBeforeScroll();
 }
 
-void TDataSet::DoBeforeInsert() { Fire(BeforeInsert); }
+void TDataSet::DoBeforeInsert() {
+  Fire(BeforeInsert);
+}
 
-void TDataSet::DoOnNewRecord() { Fire(OnNewRecord); }
+void TDataSet::DoOnNewRecord() {
+  Fire(OnNewRecord);
+}
 
 void TDataSet::EndInsertAppend() {
   SetState(TDataSetState::dsInsert);
@@ -493,11 +515,17 @@ void TDataSet::Edit() {
   Fire(AfterEdit);
 }
 
-void TDataSet::DoBeforePost() { Fire(BeforePost); }
+void TDataSet::DoBeforePost() {
+  Fire(BeforePost);
+}
 
-void TDataSet::DoAfterPost() { Fire(AfterPost); }
+void TDataSet::DoAfterPost() {
+  Fire(AfterPost);
+}
 
-void TDataSet::DoAfterDelete() { Fire(AfterDelete); }
+void TDataSet::DoAfterDelete() {
+  Fire(AfterDelete);
+}
 
 void TDataSet::Post() {
   if (!IsEditing(state_)) return;

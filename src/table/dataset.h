@@ -80,7 +80,9 @@ class TDataSet {
   TBookmark GetBookmark();
   void GotoBookmark(const TBookmark& bookmark);
   bool BookmarkValid(const TBookmark& bookmark) { return BookmarkValidHook(bookmark); }
-  int CompareBookmarks(const TBookmark& a, const TBookmark& b) { return CompareBookmarksHook(a, b); }
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+    return CompareBookmarksHook(a, b);
+  }
 
   // --- finding with the filter while filtering is off
   bool FindFirst() { return FindRecord(true, true); }
@@ -108,7 +110,9 @@ class TDataSet {
   void SetBufferCount(int count);
 
   // --- field access for the field objects
-  bool GetFieldData(const TField& field, void* destination) { return GetFieldDataHook(field, destination); }
+  bool GetFieldData(const TField& field, void* destination) {
+    return GetFieldDataHook(field, destination);
+  }
   void SetFieldData(TField& field, const void* source) { SetFieldDataHook(field, source); }
 
   // Sent by the engine after a field write; marks the record modified.
@@ -156,7 +160,8 @@ class TDataSet {
   virtual void InternalDelete() = 0;
   virtual bool GetFieldDataHook(const TField& field, void* destination) = 0;
   virtual void SetFieldDataHook(TField& field, const void* source) = 0;
-  virtual std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) = 0;
+  virtual std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field,
+                                                              TBlobStreamMode mode) = 0;
   virtual void CloseBlob(TField& /*field*/) {}
   virtual int GetRecordCount() = 0;
   virtual int GetRecNo() = 0;

@@ -40,7 +40,9 @@ ApplicationErrorHandler& Handler() {
 }
 }  // namespace
 
-void SetApplicationErrorHandler(ApplicationErrorHandler handler) { Handler() = std::move(handler); }
+void SetApplicationErrorHandler(ApplicationErrorHandler handler) {
+  Handler() = std::move(handler);
+}
 
 void ReportApplicationError(const std::exception& error) {
   if (Handler()) {

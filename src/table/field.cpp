@@ -89,18 +89,26 @@ TField::TField(TDataSet& dataset, const TFieldDef& definition, int field_number)
   if (definition_.DataType == FieldType::ftGuid) definition_.Size = 38;
 }
 
-bool TField::IsBlob() const { return IsBlobType(definition_.DataType); }
+bool TField::IsBlob() const {
+  return IsBlobType(definition_.DataType);
+}
 
 void TField::RaiseTypeCast(std::string_view type_name) const {
   throw EDatabaseError(
       FormatMessage("Cannot access field '%s' as type %s", {DisplayName(), type_name}));
 }
 
-bool TField::GetData(void* destination) const { return dataset_.GetFieldData(*this, destination); }
+bool TField::GetData(void* destination) const {
+  return dataset_.GetFieldData(*this, destination);
+}
 
-void TField::SetData(const void* source) { dataset_.SetFieldData(const_cast<TField&>(*this), source); }
+void TField::SetData(const void* source) {
+  dataset_.SetFieldData(const_cast<TField&>(*this), source);
+}
 
-bool TField::IsNull() const { return !dataset_.GetFieldData(*this, nullptr); }
+bool TField::IsNull() const {
+  return !dataset_.GetFieldData(*this, nullptr);
+}
 
 void TField::Clear() {
   if (IsBlob()) {
@@ -139,7 +147,9 @@ int64_t TField::AsLargeInt() const {
   }
 }
 
-int32_t TField::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+int32_t TField::AsInteger() const {
+  return static_cast<int32_t>(AsLargeInt());
+}
 
 double TField::AsFloat() const {
   NativeBuffer buffer(data_size_);
@@ -271,7 +281,9 @@ void TField::SetAsLargeInt(int64_t value) {
   SetData(buffer.data());
 }
 
-void TField::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
+void TField::SetAsInteger(int32_t value) {
+  SetAsLargeInt(value);
+}
 
 void TField::SetAsFloat(double value) {
   switch (DataType()) {
@@ -308,9 +320,10 @@ void TField::SetAsDateTime(TDateTime value) {
       break;
     case FieldType::ftTimeStamp: {
       const CivilDateTime parts = DecodeDateTime(value).value_or(CivilDateTime{});
-      const uint16_t civil[6] = {static_cast<uint16_t>(parts.year),   static_cast<uint16_t>(parts.month),
-                                 static_cast<uint16_t>(parts.day),    static_cast<uint16_t>(parts.hour),
-                                 static_cast<uint16_t>(parts.minute), static_cast<uint16_t>(parts.second)};
+      const uint16_t civil[6] = {
+          static_cast<uint16_t>(parts.year),   static_cast<uint16_t>(parts.month),
+          static_cast<uint16_t>(parts.day),    static_cast<uint16_t>(parts.hour),
+          static_cast<uint16_t>(parts.minute), static_cast<uint16_t>(parts.second)};
       std::memcpy(buffer.data(), civil, sizeof civil);
       WriteValue(buffer.data() + 12, static_cast<uint32_t>(parts.millisecond));
       break;
@@ -363,7 +376,8 @@ void TField::SetAsString(std::string_view value) {
         return;
       }
       int64_t number = 0;
-      if (!ParseInteger(value, number)) RaiseConvertError("'%s' is not a valid integer value", value);
+      if (!ParseInteger(value, number))
+        RaiseConvertError("'%s' is not a valid integer value", value);
       SetAsLargeInt(number);
       return;
     }

@@ -37,7 +37,9 @@ class TField {
   // Column settings a view or a data file may carry; none changes a value.
   void SetKind(FieldKind kind) { kind_ = kind; }
   void SetReadOnly(bool read_only) { definition_.ReadOnly = read_only; }
-  void SetDefaultExpression(std::string expression) { definition_.DefaultExpression = std::move(expression); }
+  void SetDefaultExpression(std::string expression) {
+    definition_.DefaultExpression = std::move(expression);
+  }
   const std::string& DisplayLabel() const { return display_label_; }
   void SetDisplayLabel(std::string label) { display_label_ = std::move(label); }
   const std::string& EditMask() const { return edit_mask_; }

@@ -20,7 +20,7 @@ struct TFieldDef {
   int Precision = 0;  // BCD only
   bool Required = false;
   bool ReadOnly = false;
-  std::string DefaultExpression;  // assigned as text to a new record's field
+  std::string DefaultExpression;     // assigned as text to a new record's field
   std::vector<TFieldDef> ChildDefs;  // ftADT and ftArray only
 
   // The label shown for the column: the name, as the definition has no label of its own.

@@ -38,12 +38,12 @@ bool IsRefusedType(FieldType type) {
 
 std::string_view FieldTypeName(FieldType type) {
   static constexpr std::array<std::string_view, kFieldTypeCount> kNames = {
-      "ftUnknown",    "ftString",     "ftSmallint",  "ftInteger",  "ftWord",     "ftBoolean",
-      "ftFloat",      "ftCurrency",   "ftBCD",       "ftDate",     "ftTime",     "ftDateTime",
-      "ftBytes",      "ftVarBytes",   "ftAutoInc",   "ftBlob",     "ftMemo",     "ftGraphic",
-      "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle",  "ftTypedBinary", "ftCursor", "ftFixedChar",
-      "ftWideString", "ftLargeint",   "ftADT",       "ftArray",    "ftReference", "ftDataSet",
-      "ftOraBlob",    "ftOraClob",    "ftVariant",   "ftInterface", "ftIDispatch", "ftGuid",
+      "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+      "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+      "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+      "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+      "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+      "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
       "ftTimeStamp",  "ftFMTBcd"};
   auto index = static_cast<size_t>(type);
   return index < kNames.size() ? kNames[index] : std::string_view("ftUnknown");

@@ -91,10 +91,13 @@ struct TzebIndex {
   bool RowOrder = false;
   bool Internal = false;
   bool Enabled = true;
-  TzebRowStatuses Statuses = StatusBit(rsUnmodified) | StatusBit(rsModified) | StatusBit(rsInserted);
+  TzebRowStatuses Statuses =
+      StatusBit(rsUnmodified) | StatusBit(rsModified) | StatusBit(rsInserted);
 
   int Count() const { return static_cast<int>(References.size()); }
-  bool Admits(const TzebRow& row) const { return (Statuses & StatusBit(static_cast<TzebRowStatus>(row.RowStatus))) != 0; }
+  bool Admits(const TzebRow& row) const {
+    return (Statuses & StatusBit(static_cast<TzebRowStatus>(row.RowStatus))) != 0;
+  }
 };
 
 // The indexes of a table by name, in the order they were added. The

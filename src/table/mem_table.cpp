@@ -90,7 +90,8 @@ void TzebCustomMemTable::SetPerformance(TzebPerformance value) {
 void TzebCustomMemTable::SetStandalone(bool value) {
   if (value == common_->Standalone) return;
   CheckClosed();
-  if (common_->AttachedTables().size() > 1) throw EMemTableError("Children are attached to this table.");
+  if (common_->AttachedTables().size() > 1)
+    throw EMemTableError("Children are attached to this table.");
   common_->Standalone = value;
 }
 
@@ -114,7 +115,9 @@ void TzebCustomMemTable::RestartAutoInc() {
   }
 }
 
-void TzebCustomMemTable::InternalInitFieldDefs() { RestartAutoInc(); }
+void TzebCustomMemTable::InternalInitFieldDefs() {
+  RestartAutoInc();
+}
 
 void TzebCustomMemTable::InternalOpen() {
   StorageLock lock(*common_);
@@ -171,7 +174,8 @@ void TzebCustomMemTable::EmptyTable() {
   ReportProgress(0, mtpcEmpty);
   DisableControls();
   try {
-    if (State() != TDataSetState::dsBrowse && State() != TDataSetState::dsInactive) CheckBrowseMode();
+    if (State() != TDataSetState::dsBrowse && State() != TDataSetState::dsInactive)
+      CheckBrowseMode();
     ClearBuffers();
     DataEvent(TDataEvent::deDataSetChange);
     for (const auto& index : indexes_.All()) index->References.clear();
@@ -193,9 +197,13 @@ void TzebCustomMemTable::ReportProgress(int percent, TzebProgressCode code) {
 
 // ---------------------------------------------------------------- record buffers
 
-RecordBuffer TzebCustomMemTable::AllocRecordBuffer() { return common_->AllocRow(); }
+RecordBuffer TzebCustomMemTable::AllocRecordBuffer() {
+  return common_->AllocRow();
+}
 
-void TzebCustomMemTable::FreeRecordBuffer(RecordBuffer buffer) { common_->FreeRow(buffer, true, false); }
+void TzebCustomMemTable::FreeRecordBuffer(RecordBuffer buffer) {
+  common_->FreeRow(buffer, true, false);
+}
 
 void TzebCustomMemTable::InternalInitRecord(RecordBuffer buffer) {
   common_->FreeVarData(buffer);
@@ -271,8 +279,8 @@ bool TzebCustomMemTable::GetFieldDataHook(const TField& field, void* destination
   TzebRow* row = WorkingRow();
   uint8_t* slot = SlotOf(row, field);
   if (slot == nullptr || slot[0] == 0) return false;
-  const bool variable_length =
-      field.Kind() == FieldKind::fkData && (common_->FieldFlags(field.FieldNo()) & kFieldVariableLength);
+  const bool variable_length = field.Kind() == FieldKind::fkData &&
+                               (common_->FieldFlags(field.FieldNo()) & kFieldVariableLength);
   if (!variable_length) {
     if (destination != nullptr) std::memcpy(destination, slot + 1, field.DataSize());
     return true;
@@ -315,8 +323,8 @@ void TzebCustomMemTable::SetFieldDataHook(TField& field, const void* source) {
     throw EDatabaseError(FormatMessage("Field %s is read only", {field.DisplayName()}));
   }
   slot[0] = source != nullptr ? kValuePresent : 0;
-  const bool variable_length =
-      field.Kind() == FieldKind::fkData && (common_->FieldFlags(field.FieldNo()) & kFieldVariableLength);
+  const bool variable_length = field.Kind() == FieldKind::fkData &&
+                               (common_->FieldFlags(field.FieldNo()) & kFieldVariableLength);
   if (variable_length) {
     WriteVariableLength(slot, field, source);
   } else if (source != nullptr) {
@@ -329,7 +337,8 @@ void TzebCustomMemTable::SetFieldDataHook(TField& field, const void* source) {
   }
 }
 
-void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field, const void* source) {
+void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
+                                             const void* source) {
   ReleaseBlock(SlotBlock(slot));
   SetSlotBlock(slot, nullptr);
   if (source == nullptr) return;
@@ -345,7 +354,7 @@ void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
 }
 
 std::unique_ptr<TMemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,
-                                                                       TBlobStreamMode mode) {
+                                                                        TBlobStreamMode mode) {
   if (!field.IsBlob()) {
     throw EDatabaseError(FormatMessage("Invalid class typecast: field '%s' is not a blob field",
                                        {field.DisplayName()}));
@@ -537,7 +546,8 @@ TGetResult TzebCustomMemTable::GetRecord(RecordBuffer buffer, TGetMode mode, boo
       } else if (row_cursor_ < 0) {
         result = TGetResult::grBOF;
       } else if (needs_filtering_ &&
-                 !AcceptRecord(CurrentIndex().References[static_cast<size_t>(row_cursor_)], false)) {
+                 !AcceptRecord(CurrentIndex().References[static_cast<size_t>(row_cursor_)],
+                               false)) {
         result = TGetResult::grEOF;
       }
       break;
@@ -668,7 +678,8 @@ TzebRow* TzebCustomMemTable::ValidBookmarkRow(const TBookmark& bookmark) {
   // storage still holds that very row.
   TzebIndex& row_order = indexes_.RowOrderIndex();
   const int position = SearchIndexForRecordId(row_order, data.UniqueId);
-  if (position < 0 || row_order.References[static_cast<size_t>(position)] != data.Row) return nullptr;
+  if (position < 0 || row_order.References[static_cast<size_t>(position)] != data.Row)
+    return nullptr;
   return data.Row;
 }
 
@@ -712,7 +723,8 @@ void TzebCustomMemTable::UpdateNeedsFiltering() {
 
 bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
   if (!forced && !needs_filtering_) return true;
-  if (VisibleStatuses != 0 && !(VisibleStatuses & StatusBit(static_cast<TzebRowStatus>(row->RowStatus)))) {
+  if (VisibleStatuses != 0 &&
+      !(VisibleStatuses & StatusBit(static_cast<TzebRowStatus>(row->RowStatus)))) {
     return false;
   }
   const TDataSetState previous_state = SetTempState(TDataSetState::dsFilter);

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "query/filter_options.h"
 #include "table/common.h"
 #include "table/dataset.h"
-#include "query/filter_options.h"
 #include "table/index.h"
 #include "table/variant.h"
 
@@ -60,7 +60,8 @@ class TzebCustomMemTable : public TDataSet {
   int SaveLimit = -1;
   bool LoadedCompletely = false;
   bool SavedCompletely = false;
-  TzebProgressFlags ProgressFlags = ProgressFlag(mtpcLoad) | ProgressFlag(mtpcSave) | ProgressFlag(mtpcCopy);
+  TzebProgressFlags ProgressFlags =
+      ProgressFlag(mtpcLoad) | ProgressFlag(mtpcSave) | ProgressFlag(mtpcCopy);
 
   // --- settings kept by the storage
   int32_t AutoIncMinValue() const { return common_->AutoIncMinValue; }

@@ -28,8 +28,12 @@ VarBlock MakeBlockCopy(const void* bytes, size_t length) {
   return block;
 }
 
-VarBlock CopyBlock(const uint8_t* block) { return MakeBlockCopy(BlockBytes(block), BlockLength(block)); }
+VarBlock CopyBlock(const uint8_t* block) {
+  return MakeBlockCopy(BlockBytes(block), BlockLength(block));
+}
 
-void ReleaseBlock(VarBlock block) { std::free(block); }
+void ReleaseBlock(VarBlock block) {
+  std::free(block);
+}
 
 }  // namespace notavo

@@ -20,8 +20,12 @@ inline uint32_t BlockLength(const uint8_t* block) {
   for (int i = 3; i >= 0; --i) length = (length << 8) | block[i];
   return length;
 }
-inline uint8_t* BlockBytes(uint8_t* block) { return block + 4; }
-inline const uint8_t* BlockBytes(const uint8_t* block) { return block + 4; }
+inline uint8_t* BlockBytes(uint8_t* block) {
+  return block + 4;
+}
+inline const uint8_t* BlockBytes(const uint8_t* block) {
+  return block + 4;
+}
 inline std::string_view BlockText(const uint8_t* block) {
   return {reinterpret_cast<const char*>(BlockBytes(block)), BlockLength(block)};
 }

@@ -10,6 +10,8 @@ namespace notavo {
 // 8-bit text. The search converts it to the type of the field it meets.
 using Variant = std::variant<std::monostate, int64_t, double, bool, std::string>;
 
-inline bool IsNull(const Variant& value) { return std::holds_alternative<std::monostate>(value); }
+inline bool IsNull(const Variant& value) {
+  return std::holds_alternative<std::monostate>(value);
+}
 
 }  // namespace notavo

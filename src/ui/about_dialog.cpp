@@ -12,7 +12,8 @@ namespace notavo {
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle(tr("About Torvane Notavo"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::CustomizeWindowHint);
   setFont(QFont("MS Sans Serif", 8));
   resize(526, 387);
   lblVersion = new QLabel(tr("Torvane Notavo X.XX"), this);

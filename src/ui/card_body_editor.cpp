@@ -51,7 +51,8 @@ void CardBodyEditor::WriteToField() {
   if (!dirty_ || dataset == nullptr) return;
   const TDataSetState state = dataset->State();
   if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert) return;
-  if (TField* field = dataset->FindField(field_name_)) field->SetAsString(FromQString(toPlainText()));
+  if (TField* field = dataset->FindField(field_name_))
+    field->SetAsString(FromQString(toPlainText()));
 }
 
 bool CardBodyEditor::BeginChange() {
@@ -69,7 +70,8 @@ bool CardBodyEditor::BeginChange() {
 bool CardBodyEditor::ChangesText(const QKeyEvent& event) {
   if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste) ||
       event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
-      event.matches(QKeySequence::DeleteEndOfWord) || event.matches(QKeySequence::DeleteStartOfWord)) {
+      event.matches(QKeySequence::DeleteEndOfWord) ||
+      event.matches(QKeySequence::DeleteStartOfWord)) {
     return true;
   }
   switch (event.key()) {

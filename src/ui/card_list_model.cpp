@@ -43,7 +43,9 @@ int CardListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(visible_.size());
 }
 
-int CardListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+int CardListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 1;
+}
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || name_field_ == nullptr) return {};
@@ -56,7 +58,8 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0) return tr("Card Name");
+  if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
+    return tr("Card Name");
   return {};
 }
 
@@ -71,7 +74,8 @@ bool CardListModel::Reload() {
     endResetModel();
     return true;
   }
-  if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_) return false;
+  if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_)
+    return false;
   beginResetModel();
   name_field_ = cards_.FindField(kCardName);
   if (cards_.RowsVersion() != rows_version_) SortAll();

@@ -13,10 +13,22 @@ struct NamedColor {
 };
 
 constexpr std::array<NamedColor, ColorBox::kNamedColorCount> kNamedColors = {{
-    {"Black", 0x00000000},  {"Maroon", 0x00000080}, {"Green", 0x00008000}, {"Olive", 0x00008080},
-    {"Navy", 0x00800000},   {"Purple", 0x00800080}, {"Teal", 0x00808000},  {"Gray", 0x00808080},
-    {"Silver", 0x00C0C0C0}, {"Red", 0x000000FF},    {"Lime", 0x0000FF00},  {"Yellow", 0x0000FFFF},
-    {"Blue", 0x00FF0000},   {"Fuchsia", 0x00FF00FF}, {"Aqua", 0x00FFFF00}, {"White", 0x00FFFFFF},
+    {"Black", 0x00000000},
+    {"Maroon", 0x00000080},
+    {"Green", 0x00008000},
+    {"Olive", 0x00008080},
+    {"Navy", 0x00800000},
+    {"Purple", 0x00800080},
+    {"Teal", 0x00808000},
+    {"Gray", 0x00808080},
+    {"Silver", 0x00C0C0C0},
+    {"Red", 0x000000FF},
+    {"Lime", 0x0000FF00},
+    {"Yellow", 0x0000FFFF},
+    {"Blue", 0x00FF0000},
+    {"Fuchsia", 0x00FF00FF},
+    {"Aqua", 0x00FFFF00},
+    {"White", 0x00FFFFFF},
 }};
 
 QIcon Swatch(ColorRef color) {

@@ -15,7 +15,8 @@ QPushButton* PlaceButton(QDialog& dialog, const QString& caption, int left, int 
   auto* button = new QPushButton(caption, &dialog);
   button->setGeometry(left, top, 60, 25);
   button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result] { dialog.done(result); });
+  QObject::connect(button, &QPushButton::clicked, &dialog,
+                   [&dialog, result] { dialog.done(result); });
   return button;
 }
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -73,15 +73,19 @@ void TfrmMain::Guarded(Handler handler) {
 }
 
 TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
-    : QMainWindow(parent), zebCards(CreateCardTable()), DataSource1(zebCards.get()),
-      program_dir_(std::move(program_dir)), commands_(*zebCards) {
+    : QMainWindow(parent),
+      zebCards(CreateCardTable()),
+      DataSource1(zebCards.get()),
+      program_dir_(std::move(program_dir)),
+      commands_(*zebCards) {
   setObjectName("frmMain");
   setWindowTitle(kApplicationTitle);
   setFont(QFont("MS Sans Serif", 8));
   resize(644, 579);
   // A deletion is an unsaved change too: without it, closing after a delete
   // would ask nothing and the card would come back at the next start.
-  for (TDataSet::Event* event : {&zebCards->AfterInsert, &zebCards->AfterEdit, &zebCards->AfterDelete}) {
+  for (TDataSet::Event* event :
+       {&zebCards->AfterInsert, &zebCards->AfterEdit, &zebCards->AfterDelete}) {
     *event = [this](TDataSet&) { persistence_->CardsChanged = true; };
   }
 
@@ -106,7 +110,8 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   CreateStatusBar();
 
   frmName = new TfrmName(this);
-  frmName->SetNameExists([this](const QString& name) { return commands_.CardNameExists(FromQString(name)); });
+  frmName->SetNameExists(
+      [this](const QString& name) { return commands_.CardNameExists(FromQString(name)); });
   frmConfirm = new TfrmConfirm(this);
   frmClose = new TfrmClose(this);
   frmDlgYesNo = new TfrmDlgYesNo(this);
@@ -124,8 +129,8 @@ TfrmMain::~TfrmMain() = default;
 // ---------------------------------------------------------------- layout
 
 void TfrmMain::CreateActions() {
-  const auto make = [this](const char* name, const QString& caption, const QString& hint, QIcon icon,
-                           void (TfrmMain::*handler)()) {
+  const auto make = [this](const char* name, const QString& caption, const QString& hint,
+                           QIcon icon, void (TfrmMain::*handler)()) {
     auto* action = new QAction(icon, caption, this);
     action->setObjectName(name);
     action->setToolTip(hint);
@@ -137,38 +142,45 @@ void TfrmMain::CreateActions() {
     addAction(action);
     return action;
   };
-  btnSave = make("btnSave", tr("&Save"), tr("Save"), CommandIcon("document-save", QStyle::SP_DialogSaveButton),
-                 &TfrmMain::btnSaveClick);
-  btnPrint = make("btnPrint", tr("&Print"), tr("Print"), CommandIcon("document-print", QStyle::SP_FileDialogContentsView),
+  btnSave =
+      make("btnSave", tr("&Save"), tr("Save"),
+           CommandIcon("document-save", QStyle::SP_DialogSaveButton), &TfrmMain::btnSaveClick);
+  btnPrint = make("btnPrint", tr("&Print"), tr("Print"),
+                  CommandIcon("document-print", QStyle::SP_FileDialogContentsView),
                   &TfrmMain::btnPrintClick);
-  btnExportPdf = make("btnExportPdf", tr("Export to PDF"), tr("Export to PDF"),
-                      CommandIcon("x-office-document", QStyle::SP_FileIcon), &TfrmMain::btnExportPdfClick);
+  btnExportPdf =
+      make("btnExportPdf", tr("Export to PDF"), tr("Export to PDF"),
+           CommandIcon("x-office-document", QStyle::SP_FileIcon), &TfrmMain::btnExportPdfClick);
   btnNew = make("btnNew", tr("&New"), tr("New"), CommandIcon("document-new", QStyle::SP_FileIcon),
                 &TfrmMain::btnNewClick);
-  btnDelete = make("btnDelete", tr("&Delete"), tr("Delete"), CommandIcon("edit-delete", QStyle::SP_TrashIcon),
-                   &TfrmMain::btnDeleteClick);
-  btnRename = make("btnRename", tr("&Rename"), tr("Rename"), CommandIcon("edit-rename", QStyle::SP_FileLinkIcon),
-                   &TfrmMain::btnRenameClick);
+  btnDelete = make("btnDelete", tr("&Delete"), tr("Delete"),
+                   CommandIcon("edit-delete", QStyle::SP_TrashIcon), &TfrmMain::btnDeleteClick);
+  btnRename = make("btnRename", tr("&Rename"), tr("Rename"),
+                   CommandIcon("edit-rename", QStyle::SP_FileLinkIcon), &TfrmMain::btnRenameClick);
   btnRename->setShortcut(Qt::Key_F2);
-  btnFind = make("btnFind", tr("&Find"), tr("Find"), CommandIcon("edit-find", QStyle::SP_FileDialogContentsView),
-                 &TfrmMain::btnFindClick);
+  btnFind =
+      make("btnFind", tr("&Find"), tr("Find"),
+           CommandIcon("edit-find", QStyle::SP_FileDialogContentsView), &TfrmMain::btnFindClick);
   btnFind->setShortcut(Qt::Key_F3);
   dxBarLargeButton2 = make("dxBarLargeButton2", tr("Paste"), tr("Paste"),
                            CommandIcon("edit-paste", QStyle::SP_DialogApplyButton), nullptr);
-  btnCut = make("btnCut", tr("Cut"), tr("Cut"), CommandIcon("edit-cut", QStyle::SP_DialogDiscardButton), nullptr);
-  dxBarButton1 = make("dxBarButton1", tr("Copy"), tr("Copy"), CommandIcon("edit-copy", QStyle::SP_FileDialogNewFolder),
-                      nullptr);
-  btnHelp = make("btnHelp", tr("&Help"), tr("Help"), CommandIcon("help-contents", QStyle::SP_DialogHelpButton),
-                 &TfrmMain::btnHelpClick);
+  btnCut = make("btnCut", tr("Cut"), tr("Cut"),
+                CommandIcon("edit-cut", QStyle::SP_DialogDiscardButton), nullptr);
+  dxBarButton1 = make("dxBarButton1", tr("Copy"), tr("Copy"),
+                      CommandIcon("edit-copy", QStyle::SP_FileDialogNewFolder), nullptr);
+  btnHelp =
+      make("btnHelp", tr("&Help"), tr("Help"),
+           CommandIcon("help-contents", QStyle::SP_DialogHelpButton), &TfrmMain::btnHelpClick);
   dxBarLargeButton8 = make("dxBarLargeButton8", tr("&About"), tr("About"),
                            CommandIcon("help-about", QStyle::SP_MessageBoxInformation),
                            &TfrmMain::dxBarLargeButton8Click);
   for (QAction* action : {btnRename, btnFind}) action->setShortcutContext(Qt::WindowShortcut);
   // The access letters of the large buttons work from anywhere in the window.
   const std::pair<QAction*, QKeySequence> access_keys[] = {
-      {btnSave, QKeySequence("Alt+S")}, {btnPrint, QKeySequence("Alt+P")}, {btnNew, QKeySequence("Alt+N")},
-      {btnDelete, QKeySequence("Alt+D")}, {btnRename, QKeySequence("Alt+R")}, {btnFind, QKeySequence("Alt+F")},
-      {btnHelp, QKeySequence("Alt+H")}, {dxBarLargeButton8, QKeySequence("Alt+A")}};
+      {btnSave, QKeySequence("Alt+S")},   {btnPrint, QKeySequence("Alt+P")},
+      {btnNew, QKeySequence("Alt+N")},    {btnDelete, QKeySequence("Alt+D")},
+      {btnRename, QKeySequence("Alt+R")}, {btnFind, QKeySequence("Alt+F")},
+      {btnHelp, QKeySequence("Alt+H")},   {dxBarLargeButton8, QKeySequence("Alt+A")}};
   for (const auto& [action, keys] : access_keys) {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
@@ -179,8 +191,8 @@ void TfrmMain::CreateRibbon() {
   dxRibbon1 = new Ribbon(this);
   dxRibbon1->setObjectName("dxRibbon1");
   QMenu* menu = dxRibbon1->ApplicationMenu();
-  for (QAction* action :
-       {btnSave, btnPrint, btnExportPdf, btnNew, btnDelete, btnRename, btnHelp, dxBarLargeButton8}) {
+  for (QAction* action : {btnSave, btnPrint, btnExportPdf, btnNew, btnDelete, btnRename, btnHelp,
+                          dxBarLargeButton8}) {
     menu->addAction(action);
   }
   QWidget* home = dxRibbon1->AddTab(tr("Home"), "ribbonCards");
@@ -215,10 +227,12 @@ void TfrmMain::CreateRibbon() {
   comboSize->setEditable(true);
   comboSize->setInsertPolicy(QComboBox::NoInsert);
   comboSize->setFixedWidth(100);
-  comboSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
+  comboSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28",
+                       "36", "48", "72"});
   comboSize->setCurrentIndex(-1);
   size_layout->addWidget(comboSize);
-  for (QWidget* widget : std::initializer_list<QWidget*>{comboFont, comboColor, size_row}) font_layout->addWidget(widget);
+  for (QWidget* widget : std::initializer_list<QWidget*>{comboFont, comboColor, size_row})
+    font_layout->addWidget(widget);
   font->AddWidget(font_column);
   QWidget* help = dxRibbon1->AddTab(tr("Help"), "ribbonHelp");
   RibbonGroup* help_group = dxRibbon1->AddGroup(help, tr("Help"));
@@ -228,11 +242,16 @@ void TfrmMain::CreateRibbon() {
   auto* home_tip = new QShortcut(QKeySequence("Alt+M"), this);
   connect(home_tip, &QShortcut::activated, this, [this] { dxRibbon1->Tabs()->setCurrentIndex(0); });
 
-  connect(comboFont, &QFontComboBox::currentFontChanged, this, [this] { Guarded([this] { comboFontChange(); }); });
-  connect(comboFont->lineEdit(), &QLineEdit::editingFinished, this, [this] { Guarded([this] { comboFontChange(); }); });
-  connect(comboColor, &ColorBox::ColorChanged, this, [this] { Guarded([this] { comboColorChange(); }); });
-  connect(comboSize, qOverload<int>(&QComboBox::activated), this, [this] { Guarded([this] { comboSizeChange(); }); });
-  connect(comboSize->lineEdit(), &QLineEdit::editingFinished, this, [this] { Guarded([this] { comboSizeChange(); }); });
+  connect(comboFont, &QFontComboBox::currentFontChanged, this,
+          [this] { Guarded([this] { comboFontChange(); }); });
+  connect(comboFont->lineEdit(), &QLineEdit::editingFinished, this,
+          [this] { Guarded([this] { comboFontChange(); }); });
+  connect(comboColor, &ColorBox::ColorChanged, this,
+          [this] { Guarded([this] { comboColorChange(); }); });
+  connect(comboSize, qOverload<int>(&QComboBox::activated), this,
+          [this] { Guarded([this] { comboSizeChange(); }); });
+  connect(comboSize->lineEdit(), &QLineEdit::editingFinished, this,
+          [this] { Guarded([this] { comboSizeChange(); }); });
 }
 
 void TfrmMain::CreateSearchStrip() {
@@ -255,7 +274,8 @@ void TfrmMain::CreateSearchStrip() {
   comboSearch->setObjectName("comboSearch");
   comboSearch->setGeometry(239, 2, 121, 21);
   comboSearch->addItems({tr("Card Names"), tr("Card Contents")});
-  connect(edtSearch, &QLineEdit::textChanged, this, [this] { Guarded([this] { edtSearchPropertiesChange(); }); });
+  connect(edtSearch, &QLineEdit::textChanged, this,
+          [this] { Guarded([this] { edtSearchPropertiesChange(); }); });
 }
 
 void TfrmMain::CreateCardArea() {
@@ -303,7 +323,8 @@ void TfrmMain::CreateStatusBar() {
   btnStayOnTop->setFixedSize(75, 21);
   btnStayOnTop->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(btnStayOnTop);
-  connect(btnStayOnTop, &QPushButton::clicked, this, [this] { Guarded([this] { btnStayOnTopClick(); }); });
+  connect(btnStayOnTop, &QPushButton::clicked, this,
+          [this] { Guarded([this] { btnStayOnTopClick(); }); });
   connect(dxBarLargeButton2, &QAction::triggered, memText, &CardBodyEditor::PasteFromClipboard);
   connect(btnCut, &QAction::triggered, memText, &CardBodyEditor::CutToClipboard);
   connect(dxBarButton1, &QAction::triggered, memText, &QPlainTextEdit::copy);
@@ -341,7 +362,9 @@ void TfrmMain::FormCreate() {
   SyncFontControls();
 }
 
-bool TfrmMain::TerminationRequested() const { return dialogs_->TerminationRequested(); }
+bool TfrmMain::TerminationRequested() const {
+  return dialogs_->TerminationRequested();
+}
 
 void TfrmMain::WriteSettings() {
   ProfileFile file(SettingsFileName());
@@ -357,7 +380,9 @@ bool TfrmMain::HasUnsavedChanges() {
          state == TDataSetState::dsInsert;
 }
 
-void TfrmMain::btnSaveClick() { persistence_->SaveDataFile(); }
+void TfrmMain::btnSaveClick() {
+  persistence_->SaveDataFile();
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   // A settings file that cannot be written must not keep the window open:
@@ -433,7 +458,8 @@ void TfrmMain::UpdateCardCommands() {
   // count is the table's record count without another pass over the cards.
   gridNamesModel->Reload();
   const bool visible = gridNamesModel->rowCount() >= 1;
-  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf}) action->setEnabled(visible);
+  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf})
+    action->setEnabled(visible);
   gridNames->setEnabled(visible);
 }
 
@@ -476,7 +502,9 @@ void TfrmMain::btnDeleteClick() {
   UpdateCardCommands();
 }
 
-void TfrmMain::btnFindClick() { edtSearch->setFocus(); }
+void TfrmMain::btnFindClick() {
+  edtSearch->setFocus();
+}
 
 void TfrmMain::edtSearchPropertiesChange() {
   const std::string text = FromQString(edtSearch->text());

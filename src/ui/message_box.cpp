@@ -14,7 +14,8 @@ QString ErrorText(const QString& message) {
 }
 
 void ShowError(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorText(message), QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorText(message), QMessageBox::Ok,
+                  parent);
   box.exec();
 }
 

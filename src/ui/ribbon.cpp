@@ -57,7 +57,9 @@ void RibbonGroup::AddSmallButtons(std::initializer_list<QAction*> actions) {
   items_->addLayout(stack);
 }
 
-void RibbonGroup::AddWidget(QWidget* widget) { items_->addWidget(widget); }
+void RibbonGroup::AddWidget(QWidget* widget) {
+  items_->addWidget(widget);
+}
 
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
   setFixedHeight(kHeight);
@@ -70,7 +72,8 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
   tabs_->setFocusPolicy(Qt::NoFocus);
   application_button_ = new QToolButton(this);
   application_button_->setObjectName("dxBarApplicationMenu1");
-  application_button_->setIcon(CommandIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView));
+  application_button_->setIcon(
+      CommandIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView));
   application_button_->setIconSize(QSize(32, 32));
   application_button_->setPopupMode(QToolButton::InstantPopup);
   application_button_->setFocusPolicy(Qt::NoFocus);

@@ -26,6 +26,8 @@ BackupAnswer WindowDialogs::AskUseBackup(const BackupQuestion& question) {
   }
 }
 
-void WindowDialogs::ShowMessage(const std::string& text) { notavo::ShowMessage(&window_, ToQString(text)); }
+void WindowDialogs::ShowMessage(const std::string& text) {
+  notavo::ShowMessage(&window_, ToQString(text));
+}
 
 }  // namespace notavo

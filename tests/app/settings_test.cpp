@@ -66,9 +66,17 @@ TEST_F(SettingsFileTest, OddValuesFallBackOrAreRead) {
 
 TEST(ProfileIntegers, FollowTheFileEncoding) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"12", 12},          {"-3", -3},         {"0x20", 32},        {"0XfF", 255},
-      {"0x", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt}, {"x1", std::nullopt},
-      {"99999999999", std::nullopt},           {"0xFFFFFFFF", -1},  {" 7 ", 7},
+      {"12", 12},
+      {"-3", -3},
+      {"0x20", 32},
+      {"0XfF", 255},
+      {"0x", std::nullopt},
+      {"", std::nullopt},
+      {"1.5", std::nullopt},
+      {"x1", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"0xFFFFFFFF", -1},
+      {" 7 ", 7},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseProfileInteger(text), expected) << text;
 }
@@ -84,7 +92,8 @@ TEST(ProfileColors, AreEightUpperCaseHexDigits) {
 }
 
 TEST_F(SettingsFileTest, WritingKeepsWhatItDoesNotWriteAndSkipsBoundsWhenMaximised) {
-  WriteFile("; kept comment\n[form]\ntop=5\nleft=6\nwidth=700\nheight=500\nextra=yes\n\n[other]\nk=v\n");
+  WriteFile(
+      "; kept comment\n[form]\ntop=5\nleft=6\nwidth=700\nheight=500\nextra=yes\n\n[other]\nk=v\n");
   ProfileFile file(path);
   Settings settings = ReadSettings(file, "/p/");
   settings.Maximized = true;
@@ -94,10 +103,11 @@ TEST_F(SettingsFileTest, WritingKeepsWhatItDoesNotWriteAndSkipsBoundsWhenMaximis
   WriteSettings(file, settings);
   file.Save();
   const std::string text = ReadFile();
-  EXPECT_EQ(text,
-            "; kept comment\n[form]\ntop=5\nleft=6\nwidth=700\nheight=500\nextra=yes\nmaximized=1\n\n"
-            "[other]\nk=v\n\n[font]\nname=MS Sans Serif\ncolor=000000FF\nsize=72\n\n[data]\n"
-            "data_file=/p/mydata.data\n\n[help]\nhelp_file=/p/notavo.chm\n");
+  EXPECT_EQ(
+      text,
+      "; kept comment\n[form]\ntop=5\nleft=6\nwidth=700\nheight=500\nextra=yes\nmaximized=1\n\n"
+      "[other]\nk=v\n\n[font]\nname=MS Sans Serif\ncolor=000000FF\nsize=72\n\n[data]\n"
+      "data_file=/p/mydata.data\n\n[help]\nhelp_file=/p/notavo.chm\n");
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -37,7 +37,8 @@ class CardReportTest : public QObject {
 
   void aLongBodyContinuesOnLaterPagesWithTheNameOnlyOnTheFirst() {
     QString body;
-    for (int i = 0; i < 400; ++i) body += QString("Line %1 of a long card body that wraps between words.\n").arg(i);
+    for (int i = 0; i < 400; ++i)
+      body += QString("Line %1 of a long card body that wraps between words.\n").arg(i);
     const auto pages = CardReport("Long", body).LayOut(300);
     QVERIFY(pages.size() >= 3);
     for (size_t i = 1; i < pages.size(); ++i) {

@@ -417,9 +417,10 @@ TEST_F(CardFileTest, IndexDefinitionsTravelWithTheFile) {
   cards->IndexDefs().Add("BY_NAME", "NAME", ixUnique | ixCaseInsensitive);
   const std::string bytes = Save();
   // name, fields, display name, then descending, case-insensitive, not maintained, unique
-  EXPECT_NE(bytes.find(Hex("01 06 07 42 59 5F 4E 41 4D 45 06 04 4E 41 4D 45 06 07 42 59 5F 4E 41 4D 45"
-                           " 08 09 08 09 00")),
-            std::string::npos);
+  EXPECT_NE(
+      bytes.find(Hex("01 06 07 42 59 5F 4E 41 4D 45 06 04 4E 41 4D 45 06 07 42 59 5F 4E 41 4D 45"
+                     " 08 09 08 09 00")),
+      std::string::npos);
 
   cards->IndexDefs().Clear();
   Load(bytes);

@@ -1,6 +1,6 @@
-#include <string>
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,10 +91,12 @@ TEST_F(EventLogTest, DeleteAndCancelFireTheirEvents) {
   log.clear();
   cards->Edit();
   cards->Cancel();
-  EXPECT_EQ(log, (std::vector<std::string>{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
   log.clear();
   cards->Delete();
-  EXPECT_EQ(log, (std::vector<std::string>{"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeDelete", "BeforeScroll", "AfterDelete",
+                                           "AfterScroll"}));
 }
 
 TEST_F(EventLogTest, BoundViewsHearOfFieldStateAndDataSetChanges) {

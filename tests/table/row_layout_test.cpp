@@ -111,10 +111,8 @@ TEST(DateTimeNative, RoundsToTheMillisecond) {
     TDateTime value;
     double native;
   } cases[] = {
-      {0.5, 693594.0 * 86400000 + 43200000},
-      {0.0, 693594.0 * 86400000},
-      {1.0 / 86400000 * 0.4, 693594.0 * 86400000},
-      {1.0 / 86400000 * 0.6, 693594.0 * 86400000 + 1},
+      {0.5, 693594.0 * 86400000 + 43200000},       {0.0, 693594.0 * 86400000},
+      {1.0 / 86400000 * 0.4, 693594.0 * 86400000}, {1.0 / 86400000 * 0.6, 693594.0 * 86400000 + 1},
       {-1.25, 693593.0 * 86400000 + 21600000},
   };
   for (const auto& c : cases) {
@@ -122,7 +120,8 @@ TEST(DateTimeNative, RoundsToTheMillisecond) {
   }
   EXPECT_DOUBLE_EQ(NativeToDateTime(DateTimeToNative(0.5)), 0.5);
   EXPECT_DOUBLE_EQ(NativeToDateTime(DateTimeToNative(-1.25)), -1.25);
-  const std::optional<CivilDateTime> parts = DecodeDateTime(EncodeDateTime({2026, 12, 12, 10, 30, 15, 250}));
+  const std::optional<CivilDateTime> parts =
+      DecodeDateTime(EncodeDateTime({2026, 12, 12, 10, 30, 15, 250}));
   ASSERT_TRUE(parts);
   EXPECT_EQ(parts->year, 2026);
   EXPECT_EQ(parts->day, 12);

@@ -18,8 +18,8 @@
 
 #include "app/profile_file.h"
 #include "app/settings.h"
-#include "print/card_report.h"
 #include "dialog_script.h"
+#include "print/card_report.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "table/card_table.h"
@@ -65,7 +65,8 @@ class MainWindowTest : public QObject {
   QStringList ListedNames() {
     QStringList names;
     auto* model = window_->gridNames->model();
-    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
+    for (int row = 0; row < model->rowCount(); ++row)
+      names << model->index(row, 0).data().toString();
     return names;
   }
 
@@ -137,8 +138,9 @@ class MainWindowTest : public QObject {
     Stop();
     QFile config(PathOf("notavo.config"));
     QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write("[form]\ntop=0x20\nleft=40\nwidth=letters\nheight=500\n[font]\nname=DejaVu Sans\n"
-                 "color=nonsense\nsize=14\n");
+    config.write(
+        "[form]\ntop=0x20\nleft=40\nwidth=letters\nheight=500\n[font]\nname=DejaVu Sans\n"
+        "color=nonsense\nsize=14\n");
     config.close();
     Start();
     QVERIFY(!window_->FirstRun());
@@ -161,7 +163,10 @@ class MainWindowTest : public QObject {
     QVERIFY(window_->btnRename->isEnabled());
 
     // A taken name and an empty one are refused; the dialog stays open.
-    script_.Then(TypeName("Bob")).Then(AcceptMessage()).Then(TypeName("   ")).Then(AcceptMessage())
+    script_.Then(TypeName("Bob"))
+        .Then(AcceptMessage())
+        .Then(TypeName("   "))
+        .Then(AcceptMessage())
         .Then(ClickButton("CancelBtn"));
     window_->btnNew->trigger();
     QVERIFY(script_.Done());
@@ -196,8 +201,9 @@ class MainWindowTest : public QObject {
     QVERIFY(ListedNames().contains("CARL"));  // the list shows the new name before the post
     script_.Then(TypeName("Bob")).Then(AcceptMessage()).Then(ClickButton("CancelBtn"));
     window_->btnRename->trigger();
-    QCOMPARE(last_message_,
-             QString("A card with the name you specified already exists. Specify a different name."));
+    QCOMPARE(
+        last_message_,
+        QString("A card with the name you specified already exists. Specify a different name."));
     // F2 is Rename wherever the focus is
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -216,7 +222,8 @@ class MainWindowTest : public QObject {
     script_.Then(ClickButton("cmdNo"));
     window_->btnDelete->trigger();
     QCOMPARE(ListedNames().size(), 3);
-    QCOMPARE(window_->frmConfirm->lblConfirm->text(), QString("Are you sure you want to delete 'Carl'?"));
+    QCOMPARE(window_->frmConfirm->lblConfirm->text(),
+             QString("Are you sure you want to delete 'Carl'?"));
     window_->edtSearch->setText("ert");
     script_.Then(ClickButton("cmdYes"));
     window_->btnDelete->trigger();
