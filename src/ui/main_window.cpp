@@ -108,6 +108,7 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   column->addWidget(cxSplitter2, 1);
   setCentralWidget(central);
   CreateStatusBar();
+  QApplication::instance()->installEventFilter(this);
 
   frmName = new TfrmName(this);
   frmName->SetNameExists(
@@ -332,12 +333,26 @@ void TfrmMain::CreateStatusBar() {
 
 // ---------------------------------------------------------------- keyboard state
 
-void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  // The lock keys' state shows by the panels' appearance.
-  if (event->key() == Qt::Key_CapsLock) lblCaps->setEnabled(!lblCaps->isEnabled());
-  if (event->key() == Qt::Key_NumLock) lblNum->setEnabled(!lblNum->isEnabled());
-  if (event->key() == Qt::Key_ScrollLock) lblScroll->setEnabled(!lblScroll->isEnabled());
-  QMainWindow::keyPressEvent(event);
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // The lock keys' state shows by the panels' appearance, whichever control
+  // has the focus when they are pressed. Each press reaches its window once;
+  // the widgets it then passes through are not counted again.
+  if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_CapsLock:
+        lblCaps->setEnabled(!lblCaps->isEnabled());
+        break;
+      case Qt::Key_NumLock:
+        lblNum->setEnabled(!lblNum->isEnabled());
+        break;
+      case Qt::Key_ScrollLock:
+        lblScroll->setEnabled(!lblScroll->isEnabled());
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace notavo

@@ -384,6 +384,15 @@ class MainWindowTest : public QObject {
     QVERIFY(script_.Done());
   }
 
+  void lockKeysShowInTheStatusBar() {
+    Start();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    const bool before = window_->lblCaps->isEnabled();
+    QTest::keyClick(window_->windowHandle(), Qt::Key_CapsLock);
+    QCOMPARE(window_->lblCaps->isEnabled(), !before);
+  }
+
   void stayOnTopToggles() {
     Start();
     window_->btnStayOnTop->click();
