@@ -122,7 +122,7 @@ std::optional<std::string> ProfileFile::Read(std::string_view section, std::stri
   const int end = SectionEnd(header);
   for (int i = header + 1; i < end; ++i) {
     const Line& line = lines_[static_cast<size_t>(i)];
-    if (!line.Key.empty() && SameText(line.Key, key)) return line.Value;
+    if (!line.Key.empty() && SameText(line.Key, key)) return line.Value.substr(0, kMaxValueLength);
   }
   return std::nullopt;
 }

@@ -21,7 +21,9 @@ class ProfileFile {
 
   const std::string& Path() const { return path_; }
 
+  // A value as the file holds it, at most kMaxValueLength characters.
   std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+  static constexpr size_t kMaxValueLength = 2047;
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
   // Decimal, or hexadecimal after "0x"; a missing or malformed value gives the fallback.

@@ -64,6 +64,11 @@ TEST_F(SettingsFileTest, OddValuesFallBackOrAreRead) {
   EXPECT_EQ(settings.DataFileName, "/data/cards.data");
 }
 
+TEST(ProfileValues, AreReadUpTo2047Characters) {
+  const ProfileFile file("/x", "[data]\ndata_file=" + std::string(3000, 'p') + "\n");
+  EXPECT_EQ(file.ReadString("data", "data_file", "").size(), 2047u);
+}
+
 TEST(ProfileIntegers, FollowTheFileEncoding) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"12", 12},
