@@ -1,33 +1,19 @@
 // Appending, posting and walking 100 000 cards with ~1 KB bodies through the
 // dataset framework, as the window does. Reports the time per card and the
 // memory each card costs beyond its name and body bytes.
-#include <malloc.h>
 
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "sample_cards.h"
 #include "table/card_table.h"
-#include "table/date_time.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kCards = 100'000;
-
-std::string BodyFor(int index) {
-  std::string body;
-  body.reserve(1100);
-  while (body.size() < 1000) {
-    body += "Card " + std::to_string(index) + " lorem ipsum dolor sit amet, consectetur. ";
-  }
-  return body;
-}
-
-size_t HeapInUse() {
-  return mallinfo2().uordblks;
-}
+using bench::kCards;
 
 void AppendCards(TzebMemTable& cards, const std::vector<std::string>& names,
                  const std::vector<std::string>& bodies) {
@@ -48,8 +34,8 @@ void BM_AppendAndPostCards(benchmark::State& state) {
   std::vector<std::string> names, bodies;
   size_t payload = 0;
   for (int i = 0; i < kCards; ++i) {
-    names.push_back("Card number " + std::to_string(i));
-    bodies.push_back(BodyFor(i));
+    names.push_back(bench::CardName(i));
+    bodies.push_back(bench::BodyFor(i));
     payload += names.back().size() + bodies.back().size();
   }
   size_t overhead = 0;
@@ -57,11 +43,11 @@ void BM_AppendAndPostCards(benchmark::State& state) {
     state.PauseTiming();
     auto cards = CreateCardTable();
     malloc_trim(0);
-    const size_t before = HeapInUse();
+    const size_t before = bench::HeapInUse();
     state.ResumeTiming();
     AppendCards(*cards, names, bodies);
     state.PauseTiming();
-    overhead = HeapInUse() - before - payload;
+    overhead = bench::HeapInUse() - before - payload;
     cards.reset();
     state.ResumeTiming();
   }
@@ -73,13 +59,7 @@ void BM_AppendAndPostCards(benchmark::State& state) {
 BENCHMARK(BM_AppendAndPostCards)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WalkCards(benchmark::State& state) {
-  auto cards = CreateCardTable();
-  std::vector<std::string> names, bodies;
-  for (int i = 0; i < kCards; ++i) {
-    names.push_back("Card number " + std::to_string(i));
-    bodies.push_back(BodyFor(i));
-  }
-  AppendCards(*cards, names, bodies);
+  auto cards = bench::MakeSampleCards();
   TField& id = cards->FieldByName(kCardId);
   for (auto _ : state) {
     int64_t sum = 0;

@@ -4,7 +4,6 @@
 // ratios against their targets after the runs, with the heap the loaded
 // table takes against the bytes of its names and bodies.
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,27 +19,14 @@
 #include "storage/binary_stream_format.h"
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
+#include "sample_cards.h"
 #include "table/card_table.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kCards = 100'000;
+using bench::kCards;
 constexpr int kRuns = 5;
-
-std::string BodyFor(int index) {
-  std::string body;
-  body.reserve(1100);
-  while (body.size() < 1000) {
-    body += "Card " + std::to_string(index) + " lorem ipsum dolor sit amet, consectetur. ";
-  }
-  return body;
-}
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;  // small chunks and the large ones mapped on their own
-}
 
 // A folder under /tmp for the run's files, removed with them at the end.
 class ScratchFolder {
@@ -59,7 +45,7 @@ class ScratchFolder {
 // What the runs share: the cards, the files, and the best time of each run.
 struct Run {
   ScratchFolder folder;
-  std::unique_ptr<TzebMemTable> cards = CreateCardTable();
+  std::unique_ptr<TzebMemTable> cards = bench::MakeSampleCards();
   size_t payload_bytes = 0;
   size_t file_bytes = 0;
   size_t loaded_heap_bytes = 0;
@@ -69,19 +55,8 @@ struct Run {
   double plain_read_seconds = std::numeric_limits<double>::max();
 
   Run() {
-    TField& name = cards->FieldByName(kCardName);
-    TField& text = cards->FieldByName(kCardText);
-    TField& created = cards->FieldByName(kCardDateCreated);
-    cards->SetAutoIncMinValue(1);
     for (int index = 0; index < kCards; ++index) {
-      const std::string card_name = "Card number " + std::to_string(index);
-      const std::string body = BodyFor(index);
-      cards->Append();
-      name.SetAsString(card_name);
-      created.SetAsDateTime(46000.5 + index / 1000.0);
-      text.SetAsString(body);
-      cards->Post();
-      payload_bytes += card_name.size() + body.size();
+      payload_bytes += bench::CardName(index).size() + bench::BodyFor(index).size();
     }
   }
 };
@@ -140,12 +115,12 @@ void BM_LoadDataFile(benchmark::State& state) {
     state.PauseTiming();
     loaded->Close();
     malloc_trim(0);
-    const size_t before = HeapInUse();
+    const size_t before = bench::HeapInUse();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     LoadFromFileWithFormat(*loaded, run.folder.Path("cards.data"), &format);
     run.load_seconds = std::min(run.load_seconds, SecondsSince(start));
-    run.loaded_heap_bytes = HeapInUse() - before;
+    run.loaded_heap_bytes = bench::HeapInUse() - before;
   }
   if (loaded->RecordCount() != kCards) state.SkipWithError("the load lost cards");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * run.file_bytes));

@@ -11,40 +11,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sample_cards.h"
 #include "table/card_table.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kCards = 100'000;
+using bench::kCards;
 // Rare enough that most rows are read to their end, as while a user types.
 constexpr const char* kSearchText = "4711";
 
-std::string BodyFor(int index) {
-  std::string body;
-  body.reserve(1100);
-  while (body.size() < 1000) {
-    body += "Card " + std::to_string(index) + " lorem ipsum dolor sit amet, consectetur. ";
-  }
-  return body;
-}
-
 TzebMemTable& Cards() {
-  static const std::unique_ptr<TzebMemTable> cards = [] {
-    auto table = CreateCardTable();
-    TField& name = table->FieldByName(kCardName);
-    TField& text = table->FieldByName(kCardText);
-    TField& created = table->FieldByName(kCardDateCreated);
-    table->SetAutoIncMinValue(1);
-    for (int i = 0; i < kCards; ++i) {
-      table->Append();
-      name.SetAsString("Card number " + std::to_string(i));
-      created.SetAsDateTime(46000.5);
-      text.SetAsString(BodyFor(i));
-      table->Post();
-    }
-    return table;
-  }();
+  static const std::unique_ptr<TzebMemTable> cards = bench::MakeSampleCards();
   return *cards;
 }
 

@@ -9,32 +9,15 @@
 #include <benchmark/benchmark.h>
 
 #include "app/card_commands.h"
+#include "sample_cards.h"
 #include "table/card_table.h"
 #include "ui/card_list_model.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kCards = 100'000;
-
-std::unique_ptr<TzebMemTable> MakeCards() {
-  auto cards = CreateCardTable();
-  CardCommands commands(*cards);
-  std::string body;
-  for (int i = 0; i < kCards; ++i) {
-    body.clear();
-    while (body.size() < 1000)
-      body += "Card " + std::to_string(i) + " lorem ipsum dolor sit amet. ";
-    commands.AddCard("Card number " + std::to_string(i), 46000.5);
-    cards->Edit();
-    cards->FieldByName(kCardText).SetAsString(body);
-    cards->Post();
-  }
-  return cards;
-}
-
 TzebMemTable& Cards() {
-  static std::unique_ptr<TzebMemTable> cards = MakeCards();
+  static std::unique_ptr<TzebMemTable> cards = bench::MakeSampleCards();
   return *cards;
 }
 
