@@ -24,6 +24,7 @@
 #include "storage/data_file_persistence.h"
 #include "table/card_table.h"
 #include "ui/about_dialog.h"
+#include "ui/backup_question_dialog.h"
 #include "ui/card_body_editor.h"
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
@@ -150,6 +151,62 @@ class MainWindowTest : public QObject {
     // an unreadable colour falls back to black
     QCOMPARE(window_->comboColor->Color(), 0u);
     QCOMPARE(window_->memText->font().pointSize(), 14);
+  }
+
+  void aDamagedDataFileIsRestoredFromItsBackupAndTheProgramEnds() {
+    Start();
+    AddCard("Anna");
+    window_->btnSave->trigger();
+    AddCard("Bert");
+    window_->btnSave->trigger();  // the backup now holds Anna alone
+    Stop();
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.write("not a card file");
+    data.close();
+
+    QString question;
+    script_
+        .Then([&question](QWidget* dialog) {
+          auto* ask = qobject_cast<TfrmDlgYesNo*>(dialog);
+          QVERIFY(ask != nullptr);
+          question = ask->Label1->text() + "|" + ask->Label2->text() + "|" + ask->Label3->text();
+          ask->btnYes->click();
+        })
+        .Then(AcceptMessage());
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(window_->TerminationRequested());
+    const QString data_file = PathOf("mydata.data");
+    QCOMPARE(question, "Cannot load data file " + data_file + ". It appears to be corrput.|" +
+                           "Would you like to use the backup file " + PathOf("mydata.backup") + "?|" +
+                           "(If you choose \"No\" the program will close.)");
+    QVERIFY(last_message_.startsWith("Data file was restored from backup."));
+    QVERIFY(QFile::exists(data_file + ".damaged"));
+    window_.reset();  // a requested end runs no closing sequence
+
+    Start();  // the next start loads the restored file without a question
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+  }
+
+  void answeringNoToTheBackupQuestionEndsTheProgram() {
+    Start();
+    Stop();
+    QVERIFY(QFile::remove(PathOf("mydata.data")));
+    const QByteArray settings_before = [this] {
+      QFile file(PathOf("notavo.config"));
+      file.open(QIODevice::ReadOnly);
+      return file.readAll();
+    }();
+    script_.Then(ClickButton("btnNo"));
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(window_->TerminationRequested());
+    window_.reset();
+    QFile settings(PathOf("notavo.config"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settings_before);
+    QVERIFY(!QFile::exists(PathOf("mydata.data")));
   }
 
   void newCardRulesForNames() {
