@@ -54,6 +54,22 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// A new card at 100 000 cards: the post, then the card list sorting every
+// name again.
+void BM_NewCardWithList(benchmark::State& state) {
+  TzebMemTable& cards = Cards();
+  CardCommands commands(cards);
+  CardListModel model(cards);
+  model.Reload();
+  int64_t iteration = 0;
+  for (auto _ : state) {
+    commands.AddCard("New card " + std::to_string(iteration++), 46000.5);
+    model.Reload();
+  }
+  state.counters["listed"] = model.rowCount();
+}
+BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace notavo
 
