@@ -9,17 +9,6 @@ namespace notavo {
 
 // Character rules for the engine's 8-bit Windows-1252 text.
 
-// a-z to A-Z; every other byte unchanged. This is the folding of UPPER and of
-// the LIKE matcher, which leave accented letters alone.
-constexpr char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-// A-Z to a-z; every other byte unchanged.
-constexpr char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 // The locale's upper case for Windows-1252: a-z and the accented small
 // letters (à-þ except ÷, š, œ, ž, ÿ) become capitals; ß and µ have none.
 char UpperLocale(char c);

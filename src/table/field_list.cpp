@@ -14,7 +14,7 @@ namespace {
 TzebifoOptions OptionsFromLetters(std::string_view letters) {
   TzebifoOptions options = 0;
   for (char letter : letters) {
-    switch (AsciiUpper(letter)) {
+    switch (UpperAscii(letter)) {
       case 'C':
         options |= mtifoCaseInsensitive;
         break;
