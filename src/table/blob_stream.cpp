@@ -10,14 +10,7 @@ TzebBlobStream::TzebBlobStream(TzebCustomMemTable& table, TField& field, TBlobSt
     : table_(table), field_(field), mode_(mode) {
   TzebCommon& common = table_.Common();
   StorageLock lock(common);
-  if (mode != TBlobStreamMode::bmRead) {
-    if (!table_.SuppressReadOnlyCheck && (table_.ReadOnly || field.ReadOnly())) {
-      throw EDatabaseError(FormatMessage("Field %s is read only", {field.DisplayName()}));
-    }
-    if (table_.State() != TDataSetState::dsEdit && table_.State() != TDataSetState::dsInsert) {
-      throw EDatabaseError("Dataset is not in edit mode.");
-    }
-  }
+  if (mode != TBlobStreamMode::bmRead) table_.CheckBlobWritable(field);
   working_row_ = table_.WorkingRow();
   if (working_row_ == nullptr) return;
   slot_ = common.FieldSlot(working_row_, field.FieldNo());

@@ -362,6 +362,15 @@ std::unique_ptr<TMemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& 
   return std::make_unique<TzebBlobStream>(*this, field, mode);
 }
 
+void TzebCustomMemTable::CheckBlobWritable(const TField& field) const {
+  if (!SuppressReadOnlyCheck && (ReadOnly || field.ReadOnly())) {
+    throw EDatabaseError(FormatMessage("Field %s is read only", {field.DisplayName()}));
+  }
+  if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
+    throw EDatabaseError("Dataset is not in edit mode.");
+  }
+}
+
 // The write-stream path without the stream: the bytes go straight into a new
 // block. A compression event needs the stream, so it takes that path.
 void TzebCustomMemTable::SetBlobData(TField& field, std::string_view bytes) {
@@ -370,12 +379,7 @@ void TzebCustomMemTable::SetBlobData(TField& field, std::string_view bytes) {
     return;
   }
   StorageLock lock(*common_);
-  if (!SuppressReadOnlyCheck && (ReadOnly || field.ReadOnly())) {
-    throw EDatabaseError(FormatMessage("Field %s is read only", {field.DisplayName()}));
-  }
-  if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
-    throw EDatabaseError("Dataset is not in edit mode.");
-  }
+  CheckBlobWritable(field);
   uint8_t* slot = SlotOf(WorkingRow(), field);
   if (slot == nullptr) return;
   ReleaseBlock(SlotBlock(slot));

@@ -220,6 +220,8 @@ class TzebCustomMemTable : public TDataSet {
   void SetFieldDataHook(TField& field, const void* source) override;
   std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
   void SetBlobData(TField& field, std::string_view bytes) override;
+  // A blob may be written only in edit or insert state, and not when read-only.
+  void CheckBlobWritable(const TField& field) const;
   void CloseBlob(TField& field) override;
   int GetRecordCount() override;
   int GetRecNo() override;
