@@ -56,8 +56,16 @@ void CardCommands::Search(std::string_view text, bool in_contents) {
     cards_.SetFiltered(false);
     return;
   }
-  cards_.SetFilter(SearchFilterText(text, in_contents));
-  cards_.SetFiltered(true);
+  try {
+    cards_.SetFilter(SearchFilterText(text, in_contents));
+    cards_.SetFiltered(true);
+  } catch (...) {
+    // A pattern that fails only while rows are tested would leave a filter
+    // that fails on every later step, count and edit; the cards are shown
+    // unfiltered until the next search instead.
+    cards_.SetFiltered(false);
+    throw;
+  }
 }
 
 }  // namespace notavo

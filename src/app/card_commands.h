@@ -34,7 +34,8 @@ class CardCommands {
   void LocateCardById(int id);
 
   // Narrows the cards to those whose name (or body) holds the text in any
-  // letter case; an empty text shows every card again.
+  // letter case; an empty text shows every card again. A search that fails
+  // raises its error and leaves the cards unfiltered.
   void Search(std::string_view text, bool in_contents);
 
   // The filter text the search bar gives the table.

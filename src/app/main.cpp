@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
@@ -8,6 +7,7 @@
 #include "app/single_instance.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
+#include "ui/guarded_application.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/text_edge.h"
@@ -28,11 +28,10 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  notavo::GuardedApplication application(argc, argv);
   notavo::SingleInstance guard(notavo::kApplicationTitle);
   if (guard.IsAnotherInstanceRunning()) return 0;
   QApplication::setApplicationName(notavo::kApplicationTitle);
-  QApplication::setApplicationDisplayName(notavo::kApplicationTitle);
   QApplication::setWindowIcon(QIcon::fromTheme("notavo", QIcon(":/notavo.png")));
   notavo::SetApplicationErrorHandler([](const std::exception& error) {
     notavo::ShowError(QApplication::activeWindow(), notavo::ToQString(error.what()));

@@ -22,6 +22,8 @@ std::vector<std::pair<QString, double>> WrapLines(const QString& text, const QFo
   QString normalized = text;
   normalized.replace("\r\n", "\n");
   normalized.replace('\r', '\n');
+  // The break that ends the last line starts no line of its own.
+  if (normalized.endsWith('\n')) normalized.chop(1);
   for (const QString& paragraph : normalized.split('\n')) {
     QTextLayout layout(paragraph, font, device);
     QTextOption option;
@@ -100,7 +102,7 @@ void CardReport::PaintPage(QPainter& painter, const ReportPage& page,
   }
 }
 
-void CardReport::Print(QPrinter& printer) const {
+bool CardReport::Print(QPrinter& printer) const {
   printer.setFullPage(true);
   printer.setDocName("Report");
   printer.setPageSize(
@@ -110,12 +112,14 @@ void CardReport::Print(QPrinter& printer) const {
       QPageLayout::Millimeter);
   const int dots_per_inch = printer.resolution();
   const std::vector<ReportPage> pages = LayOut(dots_per_inch);
-  QPainter painter(&printer);
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
   const double dots_per_millimetre = dots_per_inch / kMillimetresPerInch;
   for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) printer.newPage();
+    if (i > 0 && !printer.newPage()) return false;
     PaintPage(painter, pages[i], dots_per_millimetre);
   }
+  return painter.end();
 }
 
 }  // namespace notavo

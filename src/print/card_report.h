@@ -56,8 +56,9 @@ class CardReport {
 
   // Lines of the card, page by page, measured for a device of this resolution.
   std::vector<ReportPage> LayOut(int dots_per_inch) const;
-  // Sets the printer's paper to the report's, then paints every page.
-  void Print(QPrinter& printer) const;
+  // Sets the printer's paper to the report's, then paints every page. False
+  // when the printer could not take them (a PDF file that cannot be written).
+  [[nodiscard]] bool Print(QPrinter& printer) const;
 
  private:
   void PaintPage(QPainter& painter, const ReportPage& page, double dots_per_millimetre) const;

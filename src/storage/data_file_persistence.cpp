@@ -55,7 +55,7 @@ void DataFilePersistence::BackUpDataFile(const std::string& path) {
     throw Exception(FormatMessage(
         "The data file %s cannot be kept as its own backup. Give it a name that does not end "
         "in .backup.",
-        {path}));
+        {PathInMessage(path)}));
   }
   if (!FileExists(path)) return;
   if (FileExists(backup)) DeleteFileWithChecks(backup);
@@ -74,17 +74,17 @@ bool DataFilePersistence::LoadDataFile() {
 
 void DataFilePersistence::LoadDataFileAtStart() {
   if (!FileExists(DataFileName)) {
-    OfferBackupRestore(FormatMessage("Data file %s not found", {DataFileName}));
+    OfferBackupRestore(FormatMessage("Data file %s not found", {PathInMessage(DataFileName)}));
     return;
   }
   if (LoadDataFile()) return;
-  OfferBackupRestore(
-      FormatMessage("Cannot load data file %s. It appears to be corrput.", {DataFileName}));
+  OfferBackupRestore(FormatMessage("Cannot load data file %s. It appears to be corrput.",
+                                   {PathInMessage(DataFileName)}));
   if (termination_requested_) return;
   std::string notice =
       "Data file was restored from backup. This will take effect after you restart the program";
   if (!damaged_copy_.empty()) {
-    notice += FormatMessage(". The damaged file was kept as %s.", {damaged_copy_});
+    notice += FormatMessage(". The damaged file was kept as %s.", {PathInMessage(damaged_copy_)});
   }
   dialogs_.ShowMessage(notice);
   RequestTermination();
@@ -93,15 +93,23 @@ void DataFilePersistence::LoadDataFileAtStart() {
 void DataFilePersistence::OfferBackupRestore(const std::string& message) {
   const std::string backup = BackupPathFor(DataFileName);
   const BackupQuestion question{
-      message, FormatMessage("Would you like to use the backup file %s?", {backup}),
+      message, FormatMessage("Would you like to use the backup file %s?", {PathInMessage(backup)}),
       "(If you choose \"No\" the program will close.)"};
   if (dialogs_.AskUseBackup(question) == BackupAnswer::kNo) {
     RequestTermination();
     return;
   }
   if (!FileExists(backup)) {
-    dialogs_.ShowMessage(
-        FormatMessage("Backup file %s not found. The program will now close.", {backup}));
+    std::string notice = FormatMessage("Backup file %s not found. The program will now close.",
+                                       {PathInMessage(backup)});
+    // Without a backup the damaged file is all the user has left; say how to
+    // get back the cards it still holds.
+    if (FileExists(DataFileName)) {
+      notice += FormatMessage(
+          " The cards that %s still holds can be recovered with \"notavo-cli salvage\".",
+          {PathInMessage(DataFileName)});
+    }
+    dialogs_.ShowMessage(notice);
     RequestTermination();
     return;
   }
@@ -110,7 +118,7 @@ void DataFilePersistence::OfferBackupRestore(const std::string& message) {
   if (!LoadDataFile()) {
     dialogs_.ShowMessage(FormatMessage(
         "Cannot load backup file %s. It appears to be corrput. The program will now close.",
-        {backup}));
+        {PathInMessage(backup)}));
     RequestTermination();
   }
 }

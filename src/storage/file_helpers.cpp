@@ -10,6 +10,7 @@
 
 #include "storage/file_stream.h"
 #include "storage/stream_errors.h"
+#include "storage/windows_1252.h"
 #include "table/errors.h"
 
 namespace notavo {
@@ -107,6 +108,10 @@ bool FolderExists(std::string_view path) {
   return FindFirstEntry(path).has_value();
 }
 
+std::string PathInMessage(std::string_view path) {
+  return Utf8ToWindows1252(path);
+}
+
 std::string ExtractDir(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {};
@@ -116,12 +121,13 @@ std::string ExtractDir(std::string_view path) {
 
 void CopyFileWithChecks(std::string_view source, std::string_view destination) {
   if (!FileExists(source)) {
-    throw Exception(FormatMessage("Error copying file %s. Could not find file.", {source}));
+    throw Exception(
+        FormatMessage("Error copying file %s. Could not find file.", {PathInMessage(source)}));
   }
   std::string folder = ExtractDir(destination);
   if (!FolderExists(folder)) {
     throw Exception(FormatMessage("Error copying file %s. Could not find destination directory %s.",
-                                  {source, folder}));
+                                  {PathInMessage(source), PathInMessage(folder)}));
   }
   FileStream input(std::string(source), FileStream::Mode::kOpenRead);
   RefuseSameFile(input, std::string(destination));
@@ -132,10 +138,11 @@ void CopyFileWithChecks(std::string_view source, std::string_view destination) {
 
 void DeleteFileWithChecks(std::string_view path) {
   if (!FileExists(path)) {
-    throw Exception(FormatMessage("Error deleting file %s. Could not find file.", {path}));
+    throw Exception(
+        FormatMessage("Error deleting file %s. Could not find file.", {PathInMessage(path)}));
   }
   if (::unlink(std::string(path).c_str()) != 0) {
-    throw Exception(FormatMessage("Error deleting file %s.", {path}));
+    throw Exception(FormatMessage("Error deleting file %s.", {PathInMessage(path)}));
   }
 }
 

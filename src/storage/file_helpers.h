@@ -30,6 +30,11 @@ bool FolderExists(std::string_view path);
 // "/dir"); the empty text for a path without '/'.
 std::string ExtractDir(std::string_view path);
 
+// A path as messages show it. The file system names files in UTF-8 while
+// message texts are Windows-1252 like all text of the engine, so a path
+// beyond ASCII is converted; a character the code page lacks becomes '?'.
+std::string PathInMessage(std::string_view path);
+
 // Makes the destination a byte-for-byte copy of the source, created with mode
 // 0600 when it does not exist. Fails with
 //   "Error copying file %s. Could not find file." when the source is no file,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "storage/file_helpers.h"
 #include "storage/stream_errors.h"
 
 namespace notavo {
@@ -46,7 +47,7 @@ int OpenFile(const std::string& path, FileStream::Mode mode) {
 std::string FullPathForMessage(const std::string& path) {
   std::error_code error;
   std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
+  return PathInMessage(error ? path : full.lexically_normal().string());
 }
 
 FileStream::FileStream(const std::string& path, Mode mode) : descriptor_(OpenFile(path, mode)) {}

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QMimeData>
+#include <QTextBlock>
 
 #include "table/dataset.h"
+#include "table/errors.h"
 #include "ui/text_edge.h"
 
 namespace notavo {
@@ -14,9 +14,9 @@ namespace notavo {
 CardBodyEditor::CardBodyEditor(TDataSource& source, const char* field_name, QWidget* parent)
     : QPlainTextEdit(parent), link_(*this), field_name_(field_name) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!loading_) dirty_ = true;
-  });
+  // A Tab moves on to the card list, as in the window's tab order.
+  setTabChangesFocus(true);
+  connect(document(), &QTextDocument::contentsChange, this, &CardBodyEditor::ContentsChanged);
   link_.SetDataSource(&source);
 }
 
@@ -30,104 +30,127 @@ void CardBodyEditor::Link::EditingChanged() {
   if (dataset == nullptr || dataset->State() == TDataSetState::dsBrowse) editor_.dirty_ = false;
 }
 
-void CardBodyEditor::LoadFromField() {
-  TDataSet* dataset = link_.DataSet();
-  QString text;
-  if (dataset != nullptr && dataset->Active() && !dataset->IsEmpty()) {
-    if (TField* field = dataset->FindField(field_name_)) text = ToQString(field->AsString());
-  }
-  if (text == toPlainText()) {
-    dirty_ = false;
+bool CardBodyEditor::IsEditing() const {
+  const TDataSet* dataset = link_.DataSet();
+  if (dataset == nullptr) return false;
+  const TDataSetState state = dataset->State();
+  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+
+void CardBodyEditor::ContentsChanged(int /*position*/, int removed, int added) {
+  if (loading_ || (removed == 0 && added == 0)) return;
+  if (IsEditing() || StartEditing()) {
+    dirty_ = true;
     return;
   }
-  loading_ = true;
-  setPlainText(text);
-  loading_ = false;
+  TakeBackRefusedChange();
+}
+
+bool CardBodyEditor::StartEditing() {
+  TDataSet* dataset = link_.DataSet();
+  if (dataset == nullptr || !dataset->Active()) return false;
+  // This runs inside a change of the document, where no dialog may open and
+  // no error may be thrown through the editor: errors are shown afterwards.
+  try {
+    bool allow = true;
+    if (editing_question_) editing_question_(allow);
+    if (!allow) return false;
+    // The table tells its views of the new state; the editor keeps the text
+    // just typed instead of reloading the stored one.
+    starting_edit_ = true;
+    dataset->Edit();
+    starting_edit_ = false;
+    return true;
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    ReportLater(ToQString(error.what()));
+  }
+  starting_edit_ = false;
+  return false;
+}
+
+void CardBodyEditor::TakeBackRefusedChange() {
+  // The document is in the middle of the change; it is replaced once the
+  // change has finished.
+  if (take_back_pending_) return;
+  take_back_pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        take_back_pending_ = false;
+        if (IsEditing()) return;
+        LoadFromField();
+      },
+      Qt::QueuedConnection);
+}
+
+void CardBodyEditor::ReportLater(const QString& message) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, message] {
+        if (error_report_) error_report_(message);
+      },
+      Qt::QueuedConnection);
+}
+
+void CardBodyEditor::LoadFromField() {
+  if (starting_edit_) return;
+  TDataSet* dataset = link_.DataSet();
+  QString body;
+  if (dataset != nullptr && dataset->Active() && !dataset->IsEmpty()) {
+    if (TField* field = dataset->FindField(field_name_)) body = ToQString(field->AsString());
+  }
+  if (body != BodyText()) ShowBody(body);
   dirty_ = false;
+}
+
+void CardBodyEditor::ShowBody(const QString& body) {
+  const std::vector<LineBreak> breaks = LineBreaksOf(body);
+  typed_line_break_ = breaks.empty() ? LineBreak::kLf : breaks.front();
+  loading_ = true;
+  setPlainText(body);
+  // Each line remembers the break that ended it, so that writing the body
+  // back gives the same breaks.
+  if (static_cast<size_t>(document()->blockCount()) == breaks.size() + 1) {
+    QTextBlock block = document()->begin();
+    for (const LineBreak line_break : breaks) {
+      block.setUserState(static_cast<int>(line_break));
+      block = block.next();
+    }
+  }
+  loading_ = false;
+}
+
+QString CardBodyEditor::BodyText() const {
+  QString body;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    body += block.text();
+    if (!block.next().isValid()) break;
+    const int state = block.userState();
+    body += LineBreakText(state < 0 ? typed_line_break_ : static_cast<LineBreak>(state));
+  }
+  return body;
 }
 
 void CardBodyEditor::WriteToField() {
   TDataSet* dataset = link_.DataSet();
-  if (!dirty_ || dataset == nullptr) return;
-  const TDataSetState state = dataset->State();
-  if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert) return;
-  if (TField* field = dataset->FindField(field_name_))
-    field->SetAsString(FromQString(toPlainText()));
-}
-
-bool CardBodyEditor::BeginChange() {
-  TDataSet* dataset = link_.DataSet();
-  if (dataset == nullptr || !dataset->Active()) return false;
-  const TDataSetState state = dataset->State();
-  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return true;
-  bool allow = true;
-  if (editing_question_) editing_question_(allow);
-  if (!allow) return false;
-  dataset->Edit();
-  return true;
-}
-
-bool CardBodyEditor::ChangesText(const QKeyEvent& event) {
-  if (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste) ||
-      event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
-      event.matches(QKeySequence::DeleteEndOfWord) ||
-      event.matches(QKeySequence::DeleteStartOfWord)) {
-    return true;
-  }
-  switch (event.key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-      return true;
-    default:
-      break;
-  }
-  const QString text = event.text();
-  return !text.isEmpty() && text.at(0).isPrint() &&
-         !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-}
-
-void CardBodyEditor::keyPressEvent(QKeyEvent* event) {
-  if (ChangesText(*event) && !BeginChange()) {
-    event->accept();
-    return;
-  }
-  QPlainTextEdit::keyPressEvent(event);
-}
-
-void CardBodyEditor::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty() && !BeginChange()) {
-    event->accept();
-    return;
-  }
-  QPlainTextEdit::inputMethodEvent(event);
+  if (!dirty_ || dataset == nullptr || !IsEditing()) return;
+  if (TField* field = dataset->FindField(field_name_)) field->SetAsString(FromQString(BodyText()));
 }
 
 void CardBodyEditor::insertFromMimeData(const QMimeData* source) {
-  if (source == nullptr || !source->hasText() || !BeginChange()) return;
+  // Only text is pasted or dropped; an image alone changes nothing.
+  if (source == nullptr || !source->hasText()) return;
   QPlainTextEdit::insertFromMimeData(source);
 }
 
-void CardBodyEditor::dropEvent(QDropEvent* event) {
-  if (!BeginChange()) {
-    event->ignore();
-    return;
-  }
-  QPlainTextEdit::dropEvent(event);
-}
-
 void CardBodyEditor::CutToClipboard() {
-  if (!textCursor().hasSelection() || !BeginChange()) return;
-  cut();
+  if (textCursor().hasSelection()) cut();
 }
 
 void CardBodyEditor::PasteFromClipboard() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (data == nullptr || !data->hasText()) return;
-  if (!BeginChange()) return;
-  paste();
+  if (data != nullptr && data->hasText()) paste();
 }
 
 }  // namespace notavo

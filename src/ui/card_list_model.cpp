@@ -90,9 +90,15 @@ void CardListModel::SortAll() {
   const auto& rows = cards_.CurrentIndex().References;
   sorted_.assign(rows.begin(), rows.end());
   if (name_field_ == nullptr) return;
+  // A card in edit shows the name it is being given, and sorts by it.
+  TzebRow* edited = cards_.State() == TDataSetState::dsEdit ? cards_.CurrentStoredRow() : nullptr;
+  const std::string edited_name = edited != nullptr ? name_field_->AsString() : std::string();
   std::vector<std::pair<std::string_view, TzebRow*>> keyed;
   keyed.reserve(sorted_.size());
-  for (TzebRow* row : sorted_) keyed.emplace_back(cards_.FieldText(row, *name_field_), row);
+  for (TzebRow* row : sorted_) {
+    keyed.emplace_back(
+        row == edited ? std::string_view(edited_name) : cards_.FieldText(row, *name_field_), row);
+  }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
   for (size_t i = 0; i < keyed.size(); ++i) sorted_[i] = keyed[i].second;
@@ -109,9 +115,15 @@ void CardListModel::FilterVisible() {
   }
 }
 
-void CardListModel::RowChanged(const TzebRow* row) {
-  const int at = RowOf(row);
-  if (at >= 0) emit dataChanged(index(at, 0), index(at, 0), {Qt::DisplayRole});
+void CardListModel::Resort() {
+  if (!cards_.Active()) return;
+  beginResetModel();
+  name_field_ = cards_.FindField(kCardName);
+  SortAll();
+  FilterVisible();
+  rows_version_ = cards_.RowsVersion();
+  content_version_ = cards_.ContentVersion();
+  endResetModel();
 }
 
 int CardListModel::RowOf(const TzebRow* row) const {

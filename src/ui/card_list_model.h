@@ -31,8 +31,9 @@ class CardListModel : public QAbstractTableModel {
   // The model row of a stored row, or -1 when it is not listed.
   int RowOf(const TzebRow* row) const;
   TzebRow* RowAt(int row) const { return visible_[static_cast<size_t>(row)]; }
-  // Tells the views that a listed row shows another name now.
-  void RowChanged(const TzebRow* row);
+  // Sorts the cards again by the names they show: a card being renamed takes
+  // its place under its new name before the edit is posted.
+  void Resort();
 
  private:
   void SortAll();

@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -39,6 +42,7 @@
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
+#include "ui/lock_keys.h"
 #include "ui/message_box.h"
 #include "ui/name_dialog.h"
 #include "ui/ribbon.h"
@@ -123,6 +127,9 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   grid_link_ = std::make_unique<GridLink>(*this);
   grid_link_->SetDataSource(&DataSource1);
   Guarded([this] { FormCreate(); });
+  // Typing at start goes into the card body, never into the font box.
+  memText->setFocus();
+  RefreshLockKeys();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -286,6 +293,7 @@ void TfrmMain::CreateCardArea() {
   memText = new CardBodyEditor(DataSource1, kCardText, cxSplitter1);
   memText->setObjectName("memText");
   memText->SetEditingQuestion([this](bool& allow) { memTextEditing(allow); });
+  memText->SetErrorReport([this](const QString& message) { ShowError(this, message); });
   gridNames = new QTableView(cxSplitter1);
   gridNames->setObjectName("gridNames");
   gridNamesModel = new CardListModel(*zebCards, gridNames);
@@ -299,11 +307,18 @@ void TfrmMain::CreateCardArea() {
   gridNames->horizontalHeader()->setSortIndicatorShown(true);
   gridNames->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
   gridNames->setWordWrap(false);
+  // Tab leaves the list instead of moving to another card.
+  gridNames->setTabKeyNavigation(false);
   cxSplitter1->addWidget(memText);
   cxSplitter1->addWidget(gridNames);
   cxSplitter1->setStretchFactor(0, 1);
   cxSplitter1->setSizes({400, 229});
   setTabOrder(memText, gridNames);
+  setTabOrder(gridNames, edtSearch);
+  setTabOrder(edtSearch, comboSearch);
+  setTabOrder(comboSearch, comboFont);
+  setTabOrder(comboFont, comboColor);
+  setTabOrder(comboColor, comboSize);
   connect(gridNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { Guarded([this] { GridSelectionChanged(); }); });
 }
@@ -315,15 +330,16 @@ void TfrmMain::CreateStatusBar() {
   lblCaps = new QLabel(tr("CAPS"), bar);
   lblNum = new QLabel(tr("NUM"), bar);
   lblScroll = new QLabel(tr("SCRL"), bar);
+  // Permanent panels stay visible while a command's hint is shown.
   for (QLabel* label : {lblCaps, lblNum, lblScroll}) {
     label->setEnabled(false);
-    bar->addWidget(label);
+    bar->addPermanentWidget(label);
   }
   btnStayOnTop = new QPushButton(tr("Stay On Top"), bar);
   btnStayOnTop->setObjectName("btnStayOnTop");
   btnStayOnTop->setFixedSize(75, 21);
   btnStayOnTop->setFocusPolicy(Qt::NoFocus);
-  bar->addWidget(btnStayOnTop);
+  bar->addPermanentWidget(btnStayOnTop);
   connect(btnStayOnTop, &QPushButton::clicked, this,
           [this] { Guarded([this] { btnStayOnTopClick(); }); });
   connect(dxBarLargeButton2, &QAction::triggered, memText, &CardBodyEditor::PasteFromClipboard);
@@ -334,25 +350,44 @@ void TfrmMain::CreateStatusBar() {
 // ---------------------------------------------------------------- keyboard state
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  // The lock keys' state shows by the panels' appearance, whichever control
-  // has the focus when they are pressed. Each press reaches its window once;
-  // the widgets it then passes through are not counted again.
-  if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_CapsLock:
-        lblCaps->setEnabled(!lblCaps->isEnabled());
-        break;
-      case Qt::Key_NumLock:
-        lblNum->setEnabled(!lblNum->isEnabled());
-        break;
-      case Qt::Key_ScrollLock:
-        lblScroll->setEnabled(!lblScroll->isEnabled());
-        break;
-      default:
-        break;
+  // Each press reaches its window once; the widgets it then passes through
+  // are not counted again.
+  if (watched->isWindowType()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+        LockKeyPressed(key, type == QEvent::KeyPress);
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::event(QEvent* event) {
+  // The lock keys may have changed while another window had the keyboard.
+  if (event->type() == QEvent::WindowActivate) RefreshLockKeys();
+  return QMainWindow::event(event);
+}
+
+void TfrmMain::RefreshLockKeys() {
+  if (const std::optional<LockKeyStates> states = QueryLockKeys()) ShowLockKeys(*states);
+}
+
+void TfrmMain::LockKeyPressed(int key, bool pressed) {
+  if (const std::optional<LockKeyStates> states = QueryLockKeys()) {
+    ShowLockKeys(*states);
+    return;
+  }
+  // Where the platform cannot tell, each press toggles what is shown.
+  if (!pressed) return;
+  QLabel* panel = key == Qt::Key_CapsLock ? lblCaps : key == Qt::Key_NumLock ? lblNum : lblScroll;
+  panel->setEnabled(!panel->isEnabled());
+}
+
+void TfrmMain::ShowLockKeys(const LockKeyStates& states) {
+  lblCaps->setEnabled(states.CapsLock);
+  lblNum->setEnabled(states.NumLock);
+  lblScroll->setEnabled(states.ScrollLock);
 }
 
 }  // namespace notavo
@@ -504,7 +539,9 @@ void TfrmMain::btnRenameClick() {
   frmName->OldCardName = name;
   if (frmName->exec() != mrOk) return;
   commands_.RenameCurrent(FromQString(frmName->edtNew->text()));
-  gridNamesModel->RowChanged(zebCards->CurrentStoredRow());
+  // The card takes its place under the new name at once, before the post.
+  gridNamesModel->Resort();
+  SyncGridWithTable();
   UpdateCardCommands();
 }
 
@@ -523,7 +560,13 @@ void TfrmMain::btnFindClick() {
 
 void TfrmMain::edtSearchPropertiesChange() {
   const std::string text = FromQString(edtSearch->text());
-  commands_.Search(text, comboSearch->currentText() != tr("Card Names"));
+  try {
+    commands_.Search(text, comboSearch->currentText() != tr("Card Names"));
+  } catch (...) {
+    // The failed search left every card visible.
+    UpdateCardCommands();
+    throw;
+  }
   // Erasing a search that matched nothing must enable the card commands again.
   UpdateCardCommands();
 }
@@ -560,7 +603,22 @@ void TfrmMain::GridSelectionChanged() {
     throw;
   }
   syncing_grid_ = false;
-  SyncGridWithTable();
+  SyncGridLater();
+}
+
+void TfrmMain::SyncGridLater() {
+  // The list is still handling the click or key that moved the cursor; its
+  // rows must stay as they are until it is done, or the highlight would land
+  // on whatever card a re-sorted list has under the mouse.
+  if (grid_sync_pending_) return;
+  grid_sync_pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        grid_sync_pending_ = false;
+        SyncGridWithTable();
+      },
+      Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- printing
@@ -582,8 +640,10 @@ void TfrmMain::btnPrintClick() {
     view->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view->setZoomFactor(1.5);
   }
-  connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-          [&report](QPrinter* target) { report.Print(*target); });
+  connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&report](QPrinter* target) {
+    // The preview's own printer reports a failure to print itself.
+    static_cast<void>(report.Print(*target));
+  });
   preview.exec();
 }
 
@@ -599,7 +659,17 @@ void TfrmMain::ExportPdf(const QString& path) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(path);
-  CurrentCardReport().Print(printer);
+  if (CurrentCardReport().Print(printer)) return;
+  // The printer does not say why; opening the file itself does.
+  QFile file(path);
+  const bool existed = file.exists();
+  QString reason = tr("The file could not be written");
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    reason = file.errorString();
+  } else if (!existed) {
+    file.remove();
+  }
+  ShowError(this, tr("Cannot export to %1. %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 // ---------------------------------------------------------------- font, help, about, window
@@ -627,7 +697,13 @@ void TfrmMain::comboSizeChange() {
 }
 
 void TfrmMain::btnHelpClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(settings_.HelpFileName)));
+  const QString path = PathToQString(settings_.HelpFileName);
+  if (!QFileInfo(path).isFile()) {
+    ShowError(this, tr("The help file %1 was not found").arg(path));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    ShowError(this, tr("No program is set up to open the help file %1").arg(path));
 }
 
 void TfrmMain::dxBarLargeButton8Click() {

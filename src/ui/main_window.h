@@ -32,6 +32,7 @@ class TfrmName;
 class TzebMemTable;
 class DataFilePersistence;
 class WindowDialogs;
+struct LockKeyStates;
 
 // TfrmMain, the program's one window: ribbon, search strip, card body on the
 // left, sorted card names on the right, status bar. Its handlers ask the
@@ -120,6 +121,7 @@ class TfrmMain : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   class GridLink;
@@ -133,8 +135,12 @@ class TfrmMain : public QMainWindow {
   void ApplySettings(const Settings& settings);
   void WriteSettings();
   void SyncGridWithTable();
+  void SyncGridLater();
   void GridSelectionChanged();
   void ApplyBodyFont();
+  void RefreshLockKeys();
+  void LockKeyPressed(int key, bool pressed);
+  void ShowLockKeys(const LockKeyStates& states);
   // Runs a handler; an error it raises goes to the error box.
   template <typename Handler>
   void Guarded(Handler handler);
@@ -146,6 +152,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<WindowDialogs> dialogs_;
   std::unique_ptr<DataFilePersistence> persistence_;
   bool syncing_grid_ = false;
+  bool grid_sync_pending_ = false;
   bool first_run_ = false;
 };
 

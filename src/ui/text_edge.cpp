@@ -1,5 +1,7 @@
 #include "ui/text_edge.h"
 
+#include <QFile>
+
 #include "storage/windows_1252.h"
 
 namespace notavo {
@@ -15,6 +17,14 @@ QString ToQString(std::string_view windows_1252) {
 std::string FromQString(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return Utf8ToWindows1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+QString PathToQString(std::string_view path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string PathFromQString(const QString& path) {
+  return QFile::encodeName(path).toStdString();
 }
 
 }  // namespace notavo

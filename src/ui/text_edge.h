@@ -11,4 +11,8 @@ namespace notavo {
 QString ToQString(std::string_view windows_1252);
 std::string FromQString(const QString& text);
 
+// Paths are neither: they hold the file system's own bytes (UTF-8).
+QString PathToQString(std::string_view path);
+std::string PathFromQString(const QString& path);
+
 }  // namespace notavo

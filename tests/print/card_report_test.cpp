@@ -50,8 +50,33 @@ class CardReportTest : public QObject {
     }
     int lines = 0;
     for (const ReportPage& page : pages) lines += static_cast<int>(page.BodyLines.size());
-    // every line once; the closing line break adds an empty one
-    QCOMPARE(lines, 401);
+    // every line once; the closing line break adds none
+    QCOMPARE(lines, 400);
+  }
+
+  void aClosingLineBreakPrintsNoExtraLine_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no break") << "a" << QStringList{"a"};
+    QTest::newRow("closing LF") << "a\n" << QStringList{"a"};
+    QTest::newRow("closing CR LF") << "a\r\n" << QStringList{"a"};
+    QTest::newRow("an empty line before the closing break") << "a\n\n" << QStringList{"a", ""};
+    QTest::newRow("breaks inside") << "a\r\nb\nc" << QStringList{"a", "b", "c"};
+  }
+  void aClosingLineBreakPrintsNoExtraLine() {
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+    QStringList printed;
+    for (const PlacedLine& line : CardReport("Card", body).LayOut(300)[0].BodyLines)
+      printed << line.Text;
+    QCOMPARE(printed, lines);
+  }
+
+  void aPdfThatCannotBeWrittenIsReported() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName("/nonexistent-folder/card.pdf");
+    QVERIFY(!CardReport("Card", "body").Print(printer));
   }
 
   void linesBreakBetweenWordsWithinTheBodyWidth() {
@@ -73,7 +98,7 @@ class CardReportTest : public QObject {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.filePath("card.pdf"));
     const CardReport report("Card", body);
-    report.Print(printer);
+    QVERIFY(report.Print(printer));
     QCOMPARE(printer.pageLayout().fullRectPoints().width(), qRound(215.9 / 25.4 * 72));
     QFile pdf(folder.filePath("card.pdf"));
     QVERIFY(pdf.open(QIODevice::ReadOnly));

@@ -229,6 +229,9 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
   const std::string corrupt = "Cannot load data file " + data_file + ". It appears to be corrput.";
   const std::string no_backup =
       "Backup file " + backup_file + " not found. The program will now close.";
+  const std::string no_backup_salvage =
+      no_backup + " The cards that " + data_file +
+      " still holds can be recovered with \"notavo-cli salvage\".";
   const std::string bad_backup = "Cannot load backup file " + backup_file +
                                  ". It appears to be corrput. The program will now close.";
   const std::string restored =
@@ -292,7 +295,7 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
        BackupAnswer::kYes,
        FileState::kMissing,
        corrupt,
-       {no_backup},
+       {no_backup_salvage},
        true,
        {},
        false},

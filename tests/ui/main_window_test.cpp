@@ -6,14 +6,17 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app/profile_file.h"
@@ -23,12 +26,14 @@
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "table/card_table.h"
+#include "table/errors.h"
 #include "ui/about_dialog.h"
 #include "ui/backup_question_dialog.h"
 #include "ui/card_body_editor.h"
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
+#include "ui/guarded_application.h"
 #include "ui/main_window.h"
 #include "ui/name_dialog.h"
 #include "ui/text_edge.h"
@@ -102,6 +107,53 @@ class MainWindowTest : public QObject {
     script_.Then(TypeName(name));
     window_->btnNew->trigger();
     QVERIFY(script_.Done());
+  }
+
+  // Adds a card whose body is stored as given, bypassing the editor.
+  void AddCardWithBody(const QString& name, const QByteArray& body) {
+    AddCard(name);
+    window_->Cards().Edit();
+    window_->Cards().FieldByName(kCardText).SetAsString(body.toStdString());
+    window_->Cards().Post();
+  }
+
+  QByteArray StoredBodyOf(const QString& name) {
+    const QString current = CurrentName();
+    SelectCard(name);
+    const QByteArray body =
+        QByteArray::fromStdString(window_->Cards().FieldByName(kCardText).AsString());
+    SelectCard(current);
+    return body;
+  }
+
+  // Clicks the card's row in the list, as the user would.
+  void SelectCard(const QString& name) {
+    const int row = static_cast<int>(ListedNames().indexOf(name));
+    QVERIFY2(row >= 0, qPrintable(name));
+    QTableView* list = window_->gridNames;
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
+    // A hand never holds still between press and release.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseMove(list->viewport(), cell.center() + QPoint(1, 1));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.center() + QPoint(1, 1));
+    QCoreApplication::processEvents();
+  }
+
+  QString HighlightedName() {
+    const QModelIndexList rows = window_->gridNames->selectionModel()->selectedRows();
+    if (rows.size() != 1) return QString("%1 rows selected").arg(rows.size());
+    if (window_->gridNames->currentIndex().row() != rows[0].row()) return "focus apart";
+    return rows[0].data().toString();
+  }
+
+  // The action of the body editor's right-click menu with this name
+  // ("edit-cut", "edit-delete", "edit-undo", ...).
+  void TriggerContextCommand(const char* name) {
+    std::unique_ptr<QMenu> menu(window_->memText->createStandardContextMenu());
+    auto* action = menu->findChild<QAction*>(name);
+    QVERIFY2(action != nullptr, name);
+    QVERIFY2(action->isEnabled(), name);
+    action->trigger();
   }
 
  private slots:
@@ -179,8 +231,8 @@ class MainWindowTest : public QObject {
     QVERIFY(window_->TerminationRequested());
     const QString data_file = PathOf("mydata.data");
     QCOMPARE(question, "Cannot load data file " + data_file + ". It appears to be corrput.|" +
-                           "Would you like to use the backup file " + PathOf("mydata.backup") + "?|" +
-                           "(If you choose \"No\" the program will close.)");
+                           "Would you like to use the backup file " + PathOf("mydata.backup") +
+                           "?|" + "(If you choose \"No\" the program will close.)");
     QVERIFY(last_message_.startsWith("Data file was restored from backup."));
     QVERIFY(QFile::exists(data_file + ".damaged"));
     window_.reset();  // a requested end runs no closing sequence
@@ -300,7 +352,7 @@ class MainWindowTest : public QObject {
     QTest::keyClick(window_.get(), Qt::Key_F2);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QTest::keyClicks(window_->memText, "typed");
-    QVERIFY(window_->memText->toPlainText().isEmpty());
+    QTRY_VERIFY(window_->memText->toPlainText().isEmpty());
     QCOMPARE(window_->Cards().State(), TDataSetState::dsBrowse);
     QTest::keyClick(window_.get(), Qt::Key_F3);
     QCOMPARE(QApplication::focusWidget(), window_->edtSearch);
@@ -481,9 +533,208 @@ class MainWindowTest : public QObject {
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.readAll().startsWith("%PDF"));
   }
+  void anErrorThatNoHandlerCatchesIsShownAndTheProgramGoesOn() {
+    Start();
+    AddCard("Anna");
+    script_.Then(AcceptMessage());
+    QTimer::singleShot(0, [] { throw Exception("Nobody caught this"); });
+    QTRY_VERIFY(script_.Done());
+    QCOMPARE(last_message_, QString("Nobody caught this."));
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+  }
+
+  void aFailedSearchLeavesEveryCommandWorking() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    QTest::keyClicks(window_->memText, "hello");
+    window_->btnSave->trigger();
+    // The pattern parses but fails when the first card is tested.
+    script_.Then(AcceptMessage());
+    QTest::keyClicks(window_->edtSearch, "[");
+    QVERIFY(script_.Done());
+    QVERIFY(!last_message_.isEmpty());
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Bert"}));
+
+    SelectCard("Bert");
+    window_->memText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window_->memText, "!");
+    window_->memText->selectAll();
+    window_->btnCut->trigger();
+    window_->dxBarLargeButton2->trigger();
+    window_->dxBarLargeButton2->trigger();
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    QCOMPARE(window_->memText->toPlainText(), QString("hello!hello!"));
+    SelectCard("Anna");
+    QCOMPARE(StoredBodyOf("Bert"), QByteArray("hello!hello!"));
+    QCOMPARE(window_->Cards().RecordCount(), 2);
+  }
+
+  void everyChangeOfTheBodyStartsAnEdit_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("body_after");
+    // The card's body is "hello world" with "world" selected, after a save.
+    QTest::newRow("context Cut") << QByteArray("edit-cut") << QByteArray("hello ");
+    QTest::newRow("context Delete") << QByteArray("edit-delete") << QByteArray("hello ");
+    QTest::newRow("context Paste") << QByteArray("edit-paste") << QByteArray("hello pasted");
+    QTest::newRow("context Undo") << QByteArray("edit-undo") << QByteArray();
+    QTest::newRow("Ctrl+K deletes to the line end") << QByteArray("ctrl+k") << QByteArray("hello ");
+  }
+  void everyChangeOfTheBodyStartsAnEdit() {
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, body_after);
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    QTest::keyClicks(window_->memText, "hello world");
+    window_->btnSave->trigger();  // posts; the editor keeps its undo steps
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsBrowse);
+    QVERIFY(!window_->HasUnsavedChanges());
+    QApplication::clipboard()->setText("pasted");
+    window_->memText->moveCursor(QTextCursor::End);
+    window_->memText->moveCursor(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);
+    if (command == "ctrl+k") {
+      window_->memText->moveCursor(QTextCursor::StartOfWord);
+      QTest::keyClick(window_->memText, Qt::Key_K, Qt::ControlModifier);
+      if (window_->memText->toPlainText() == "hello world")
+        QSKIP("this platform binds no key to deleting to the line end");
+    } else if (command == "edit-undo") {
+      window_->memText->moveCursor(QTextCursor::End);
+      TriggerContextCommand(command.constData());
+    } else {
+      TriggerContextCommand(command.constData());
+    }
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    QVERIFY(window_->HasUnsavedChanges());
+    SelectCard("Anna");
+    QCOMPARE(StoredBodyOf("Bert"), body_after);
+  }
+
+  void theHighlightStaysOnTheCurrentCardWhenTheListResorts() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    AddCard("Carl");
+    SelectCard("Anna");
+    script_.Then(TypeName("Zed"));
+    window_->btnRename->trigger();
+    QVERIFY(script_.Done());
+    // the renamed card sorts under its new name before the edit is posted
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    QCOMPARE(ListedNames(), (QStringList{"Bert", "Carl", "Zed"}));
+    QCOMPARE(HighlightedName(), QString("Zed"));
+    SelectCard("Bert");  // posts the rename in the middle of the click
+    QCOMPARE(CurrentName(), QString("Bert"));
+    QCOMPARE(HighlightedName(), QString("Bert"));
+    // a name that sorts elsewhere, posted by the click on its neighbour
+    script_.Then(TypeName("Able"));
+    window_->btnRename->trigger();
+    SelectCard("Carl");
+    QCOMPARE(ListedNames(), (QStringList{"Able", "Carl", "Zed"}));
+    QCOMPARE(CurrentName(), QString("Carl"));
+    QCOMPARE(HighlightedName(), QString("Carl"));
+    // an edit that makes the current card leave a contents search, posted by
+    // a click further down the list
+    for (const QString& name : {"Able", "Carl", "Zed"}) {
+      SelectCard(name);
+      QTest::keyClicks(window_->memText, "milk");
+    }
+    window_->comboSearch->setCurrentText("Card Contents");
+    window_->edtSearch->setText("milk");
+    SelectCard("Able");
+    window_->memText->selectAll();
+    QTest::keyClicks(window_->memText, "tea");
+    SelectCard("Zed");
+    QCOMPARE(ListedNames(), (QStringList{"Carl", "Zed"}));
+    QCOMPARE(CurrentName(), QString("Zed"));
+    QCOMPARE(HighlightedName(), QString("Zed"));
+    // keys in the list move the card and the highlight together
+    QTest::keyClick(window_->gridNames, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCOMPARE(CurrentName(), QString("Carl"));
+    QCOMPARE(HighlightedName(), QString("Carl"));
+  }
+
+  void focusStartsInTheBodyAndTabFollowsTheLayout() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    window_->btnSave->trigger();
+    Stop();
+    Start();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QCOMPARE(QApplication::focusWidget(), window_->memText);
+    QTest::keyClick(window_->memText, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->gridNames);
+    QCOMPARE(window_->memText->toPlainText(), QString());
+    const QString current = CurrentName();
+    QTest::keyClick(window_->gridNames, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->edtSearch);
+    QCoreApplication::processEvents();
+    QCOMPARE(CurrentName(), current);
+  }
+
+  void theStatusPanelsStayWhileAHintIsShown() {
+    Start();
+    window_->btnSave->showStatusText(window_.get());
+    QCOMPARE(window_->statusBar()->currentMessage(), QString("Save"));
+    for (QWidget* panel : std::initializer_list<QWidget*>{
+             window_->lblCaps, window_->lblNum, window_->lblScroll, window_->btnStayOnTop})
+      QVERIFY2(panel->isVisible(), qPrintable(panel->objectName()));
+  }
+
+  void lineBreaksOfABodyAreKept_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QByteArray>("expected");
+    // "|" in typed stands for Enter.
+    QTest::newRow("CR LF, typed break is CR LF")
+        << QByteArray("one\r\ntwo\r\n") << QByteArray("x|y") << QByteArray("one\r\ntwo\r\nx\r\ny");
+    QTest::newRow("LF stays LF") << QByteArray("one\ntwo") << QByteArray("|x")
+                                 << QByteArray("one\ntwo\nx");
+    QTest::newRow("mixed breaks stay as they were")
+        << QByteArray("a\nb\r\nc\rd") << QByteArray("!") << QByteArray("a\nb\r\nc\rd!");
+    QTest::newRow("no break yet: LF")
+        << QByteArray("one") << QByteArray("|two") << QByteArray("one\ntwo");
+    QTest::newRow("no-break space and tab kept") << QByteArray(
+                                                        "a\xA0"
+                                                        "b\tc\r\n")
+                                                 << QByteArray("d")
+                                                 << QByteArray(
+                                                        "a\xA0"
+                                                        "b\tc\r\nd");
+  }
+  void lineBreaksOfABodyAreKept() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, expected);
+    Start();
+    AddCardWithBody("Anna", body);
+    AddCard("Bert");
+    SelectCard("Anna");
+    window_->memText->moveCursor(QTextCursor::End);
+    const QList<QByteArray> pieces = typed.split('|');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i > 0) QTest::keyClick(window_->memText, Qt::Key_Return);
+      QTest::keyClicks(window_->memText, QString::fromLatin1(pieces[i]));
+    }
+    window_->btnSave->trigger();
+    Stop();
+    Start();
+    QCOMPARE(StoredBodyOf("Anna"), expected);
+  }
 };
 
 }  // namespace notavo::testing
 
-QTEST_MAIN(notavo::testing::MainWindowTest)
+// The program's own application object, so that the tests see errors as
+// the program shows them.
+int main(int argc, char** argv) {
+  notavo::GuardedApplication application(argc, argv);
+  notavo::testing::MainWindowTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "main_window_test.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+
+namespace notavo {
+
+// The program's application object. Every event passes through notify, so it
+// is the last place an error can be caught before it would end the program:
+// an error that a handler let through is shown in the error box and the
+// program waits for the next event. Handlers that can say more about their
+// failure keep their own guards.
+class GuardedApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  GuardedApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows an error that reached the top of an event in the error box of the
+// active window (or with no parent when there is none). An abort is silent.
+void ShowUnhandledError(std::exception_ptr error);
+
+}  // namespace notavo
