@@ -7,9 +7,9 @@
 #include "app/single_instance.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
-#include "ui/guarded_application.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/notavo_application.h"
 #include "ui/text_edge.h"
 
 namespace {
@@ -28,10 +28,9 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  notavo::GuardedApplication application(argc, argv);
+  notavo::NotavoApplication application(argc, argv);
   notavo::SingleInstance guard(notavo::kApplicationTitle);
   if (guard.IsAnotherInstanceRunning()) return 0;
-  QApplication::setApplicationName(notavo::kApplicationTitle);
   QApplication::setWindowIcon(QIcon::fromTheme("notavo", QIcon(":/notavo.png")));
   notavo::SetApplicationErrorHandler([](const std::exception& error) {
     notavo::ShowError(QApplication::activeWindow(), notavo::ToQString(error.what()));

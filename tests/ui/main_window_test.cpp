@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
@@ -33,12 +34,24 @@
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
-#include "ui/guarded_application.h"
 #include "ui/main_window.h"
 #include "ui/name_dialog.h"
+#include "ui/notavo_application.h"
 #include "ui/text_edge.h"
+#include "x11_desktop.h"
 
 namespace notavo::testing {
+
+// Takes the place of the desktop's program for opening files.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QUrl opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened = url; }
+};
 
 // Drives the real window in a temporary program folder.
 class MainWindowTest : public QObject {
@@ -50,8 +63,14 @@ class MainWindowTest : public QObject {
   DialogScript script_;
   QString last_message_;
 
-  std::string ProgramDir() const { return folder_->path().toStdString() + "/"; }
-  QString PathOf(const QString& name) const { return folder_->filePath(name); }
+  QString program_folder_;
+
+  std::string ProgramDir() const { return QFile::encodeName(program_folder_).toStdString() + "/"; }
+  QString PathOf(const QString& name) const { return QDir(program_folder_).filePath(name); }
+  void UseProgramFolder(const QString& name) {
+    QVERIFY(QDir(folder_->path()).mkdir(name));
+    program_folder_ = folder_->filePath(name);
+  }
 
   void Start() {
     window_ = std::make_unique<TfrmMain>(ProgramDir());
@@ -160,6 +179,7 @@ class MainWindowTest : public QObject {
   void init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
+    program_folder_ = folder_->path();
     last_message_.clear();
     script_.Clear();
   }
@@ -494,12 +514,46 @@ class MainWindowTest : public QObject {
   }
 
   void lockKeysShowInTheStatusBar() {
+    if (LockCapsOnServer(true)) {
+      struct Unlock {
+        ~Unlock() { LockCapsOnServer(false); }
+      } unlock_when_done;
+      // On X11 the panels show the keyboard as it is: from the start, and
+      // after a change made while another window had the keyboard.
+      Start();
+      QVERIFY(window_->lblCaps->isEnabled());
+      QVERIFY(LockCapsOnServer(false));
+      QEvent activate(QEvent::WindowActivate);
+      QApplication::sendEvent(window_.get(), &activate);
+      QVERIFY(!window_->lblCaps->isEnabled());
+      return;
+    }
+    // Where the platform cannot tell, each press toggles the panel.
     Start();
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     const bool before = window_->lblCaps->isEnabled();
     QTest::keyClick(window_->windowHandle(), Qt::Key_CapsLock);
     QCOMPARE(window_->lblCaps->isEnabled(), !before);
+  }
+
+  void dialogsShowExactlyTheirCaptions() {
+    Start();
+    if (!CaptionOnServer(*window_)) QSKIP("only an X server shows the captions a user sees");
+    QCOMPARE(*CaptionOnServer(*window_), QString("Torvane Notavo"));
+    QStringList captions;
+    script_.Then([&captions](QWidget* dialog) {
+      captions << CaptionOnServer(*dialog).value_or("?");
+      dialog->findChild<QPushButton*>("CancelBtn")->click();
+    });
+    window_->btnNew->trigger();
+    script_.Then([&captions](QWidget* dialog) {
+      captions << CaptionOnServer(*dialog).value_or("?");
+      qobject_cast<TfrmAbout*>(dialog)->Button1->click();
+    });
+    window_->dxBarLargeButton8->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(captions, (QStringList{"Name", "About Torvane Notavo"}));
   }
 
   void stayOnTopToggles() {
@@ -635,7 +689,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(HighlightedName(), QString("Carl"));
     // an edit that makes the current card leave a contents search, posted by
     // a click further down the list
-    for (const QString& name : {"Able", "Carl", "Zed"}) {
+    for (const QString name : {"Able", "Carl", "Zed"}) {
       SelectCard(name);
       QTest::keyClicks(window_->memText, "milk");
     }
@@ -724,6 +778,63 @@ class MainWindowTest : public QObject {
     Start();
     QCOMPARE(StoredBodyOf("Anna"), expected);
   }
+  void aProgramFolderBeyondAsciiIsShownAndOpenedAsNamed() {
+    UseProgramFolder(QString::fromUtf8("jos\xc3\xa9"));
+    Start();
+    QVERIFY(QFile::exists(PathOf("mydata.data")));
+    QFile help(PathOf("notavo.chm"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    window_->btnHelp->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.opened.toLocalFile(), PathOf("notavo.chm"));
+    // without its file, Help says what is missing
+    QVERIFY(help.remove());
+    script_.Then(AcceptMessage());
+    window_->btnHelp->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(last_message_, "The help file " + PathOf("notavo.chm") + " was not found.");
+    Stop();
+
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.write("damaged");
+    data.close();
+    QString question;
+    script_
+        .Then([&question](QWidget* dialog) {
+          auto* ask = qobject_cast<TfrmDlgYesNo*>(dialog);
+          QVERIFY(ask != nullptr);
+          question = ask->Label1->text() + "|" + ask->Label2->text();
+          ask->btnYes->click();
+        })
+        .Then(AcceptMessage());
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QCOMPARE(question, "Cannot load data file " + PathOf("mydata.data") +
+                           ". It appears to be corrput.|Would you like to use the backup file " +
+                           PathOf("mydata.backup") + "?");
+    // no backup: the way to recover the damaged file's cards is named
+    QCOMPARE(last_message_, "Backup file " + PathOf("mydata.backup") +
+                                " not found. The program will now close. The cards that " +
+                                PathOf("mydata.data") +
+                                " still holds can be recovered with \"notavo-cli salvage\".");
+    window_.reset();
+  }
+
+  void anExportThatCannotBeWrittenSaysSo() {
+    Start();
+    AddCard("Anna");
+    script_.Then(AcceptMessage());
+    window_->ExportPdf(PathOf("no such folder/Anna.pdf"));
+    QVERIFY(script_.Done());
+    QVERIFY2(
+        last_message_.startsWith("Cannot export to " + PathOf("no such folder/Anna.pdf") + ". "),
+        qPrintable(last_message_));
+    QVERIFY(!QFile::exists(PathOf("no such folder/Anna.pdf")));
+  }
 };
 
 }  // namespace notavo::testing
@@ -731,7 +842,7 @@ class MainWindowTest : public QObject {
 // The program's own application object, so that the tests see errors as
 // the program shows them.
 int main(int argc, char** argv) {
-  notavo::GuardedApplication application(argc, argv);
+  notavo::NotavoApplication application(argc, argv);
   notavo::testing::MainWindowTest test;
   QTEST_SET_MAIN_SOURCE_PATH
   return QTest::qExec(&test, argc, argv);

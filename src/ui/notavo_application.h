@@ -4,16 +4,18 @@
 
 namespace notavo {
 
-// The program's application object. Every event passes through notify, so it
-// is the last place an error can be caught before it would end the program:
+// The program's application object. It names the application (and nothing
+// else: a display name would be appended to every dialog's caption on X11).
+// Every event passes through notify, so it is the last place an error can be
+// caught before it would end the program:
 // an error that a handler let through is shown in the error box and the
 // program waits for the next event. Handlers that can say more about their
 // failure keep their own guards.
-class GuardedApplication : public QApplication {
+class NotavoApplication : public QApplication {
   Q_OBJECT
 
  public:
-  GuardedApplication(int& argc, char** argv);
+  NotavoApplication(int& argc, char** argv);
 
   bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -1,4 +1,4 @@
-#include "ui/guarded_application.h"
+#include "ui/notavo_application.h"
 
 #include "table/errors.h"
 #include "ui/message_box.h"
@@ -6,9 +6,11 @@
 
 namespace notavo {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+NotavoApplication::NotavoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(kApplicationTitle);
+}
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+bool NotavoApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

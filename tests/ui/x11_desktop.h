@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace notavo::testing {
+
+// What only the X server knows, for the tests that run on one. Each answers
+// nothing when the program does not run on X11.
+
+// The caption the window manager shows for the widget's window.
+std::optional<QString> CaptionOnServer(const QWidget& window);
+
+// Locks or unlocks Caps Lock on the server's keyboard, as a press of the key
+// in another program would. False when the server refused.
+bool LockCapsOnServer(bool on);
+
+}  // namespace notavo::testing
