@@ -50,11 +50,17 @@ int CardListModel::columnCount(const QModelIndex& parent) const {
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || name_field_ == nullptr) return {};
   TzebRow* row = RowAt(index.row());
-  // A card being renamed shows its new name before the edit is posted.
-  if (cards_.State() == TDataSetState::dsEdit && row == cards_.CurrentStoredRow()) {
-    return ToQString(name_field_->AsString());
+  // The list asks while it paints: an error must not unwind through Qt's
+  // painting, and the next reload shows the list as it is.
+  try {
+    // A card being renamed shows its new name before the edit is posted.
+    if (cards_.State() == TDataSetState::dsEdit && row == cards_.CurrentStoredRow()) {
+      return ToQString(name_field_->AsString());
+    }
+    return ToQString(cards_.FieldText(row, *name_field_));
+  } catch (const std::exception&) {
+    return {};
   }
-  return ToQString(cards_.FieldText(row, *name_field_));
 }
 
 QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {

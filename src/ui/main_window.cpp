@@ -616,7 +616,7 @@ void TfrmMain::SyncGridLater() {
       this,
       [this] {
         grid_sync_pending_ = false;
-        SyncGridWithTable();
+        Guarded([this] { SyncGridWithTable(); });
       },
       Qt::QueuedConnection);
 }
