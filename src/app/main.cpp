@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
 
+#include "app/private_folder.h"
 #include "app/single_instance.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
@@ -16,12 +18,14 @@ namespace {
 
 // The folder of the settings file and the default data file: the program's
 // own, or the per-user data folder when the program's cannot be written (an
-// installed copy).
+// installed copy). The cards are nobody else's business, so a data folder
+// made here is the user's alone.
 std::string ProgramFolder() {
   const std::string program_dir = notavo::ProgramDir();
   if (::access(program_dir.c_str(), W_OK) == 0) return program_dir;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(folder);
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  notavo::MakePrivateFolder(QFile::encodeName(folder).toStdString());
   return QDir(folder).absolutePath().toStdString() + "/";
 }
 
