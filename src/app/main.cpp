@@ -29,12 +29,28 @@ std::string ProgramFolder() {
   return QDir(folder).absolutePath().toStdString() + "/";
 }
 
+void BringToFront(QWidget& widget) {
+  widget.setWindowState((widget.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  widget.show();
+  widget.raise();
+  widget.activateWindow();
+}
+
+// Before the main window exists the user can only be looking at a start-up
+// question, such as what to do about a missing data file.
+void BringStartUpQuestionToFront() {
+  if (QWidget* question = QApplication::activeModalWidget()) BringToFront(*question);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  notavo::SingleInstance guard(notavo::kApplicationTitle);
-  if (guard.IsAnotherInstanceRunning()) return 0;
+  // Claimed before start-up reads or writes any file, and held until the
+  // end, so that a second start can never run beside this one.
+  notavo::SingleInstance guard;
+  if (guard.Claim() == notavo::SingleInstance::Role::kLaterStart) return 0;
+  guard.OnActivation(BringStartUpQuestionToFront);
   QApplication::setApplicationName(notavo::kApplicationTitle);
   QApplication::setApplicationDisplayName(notavo::kApplicationTitle);
   QApplication::setWindowIcon(QIcon::fromTheme("notavo", QIcon(":/notavo.png")));
@@ -44,12 +60,7 @@ int main(int argc, char* argv[]) {
 
   notavo::TfrmMain window(ProgramFolder());
   if (window.TerminationRequested()) return 0;
-  guard.Listen([&window] {
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window.show();
-    window.raise();
-    window.activateWindow();
-  });
+  guard.OnActivation([&window] { BringToFront(window); });
   window.show();
   QApplication::exec();
   return 0;
