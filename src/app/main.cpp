@@ -1,9 +1,12 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <memory>
 
+#include "app/private_folder.h"
 #include "app/single_instance.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
@@ -16,35 +19,57 @@ namespace {
 
 // The folder of the settings file and the default data file: the program's
 // own, or the per-user data folder when the program's cannot be written (an
-// installed copy).
+// installed copy). The cards are nobody else's business, so a data folder
+// made here is the user's alone.
 std::string ProgramFolder() {
   const std::string program_dir = notavo::ProgramDir();
   if (::access(program_dir.c_str(), W_OK) == 0) return program_dir;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(folder);
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  notavo::MakePrivateFolder(QFile::encodeName(folder).toStdString());
   return QDir(folder).absolutePath().toStdString() + "/";
+}
+
+void BringToFront(QWidget& widget) {
+  widget.setWindowState((widget.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  widget.show();
+  widget.raise();
+  widget.activateWindow();
+}
+
+// Before the main window exists the user can only be looking at a start-up
+// question, such as what to do about a missing data file.
+void BringStartUpQuestionToFront() {
+  if (QWidget* question = QApplication::activeModalWidget()) BringToFront(*question);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   notavo::NotavoApplication application(argc, argv);
-  notavo::SingleInstance guard(notavo::kApplicationTitle);
-  if (guard.IsAnotherInstanceRunning()) return 0;
+  // Claimed before start-up reads or writes any file, and held until the
+  // end, so that a second start can never run beside this one.
+  notavo::SingleInstance guard;
+  if (guard.Claim() == notavo::SingleInstance::Role::kLaterStart) return 0;
+  guard.OnActivation(BringStartUpQuestionToFront);
   QApplication::setWindowIcon(QIcon::fromTheme("notavo", QIcon(":/notavo.png")));
   notavo::SetApplicationErrorHandler([](const std::exception& error) {
     notavo::ShowError(QApplication::activeWindow(), notavo::ToQString(error.what()));
   });
 
-  notavo::TfrmMain window(ProgramFolder());
-  if (window.TerminationRequested()) return 0;
-  guard.Listen([&window] {
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window.show();
-    window.raise();
-    window.activateWindow();
-  });
-  window.show();
+  // Start-up reports its own errors and the window still opens; only a
+  // window that could not be built at all ends the program here, after
+  // saying why.
+  std::unique_ptr<notavo::TfrmMain> window;
+  try {
+    window = std::make_unique<notavo::TfrmMain>(ProgramFolder());
+  } catch (...) {
+    notavo::ShowUnhandledError(std::current_exception());
+    return 0;
+  }
+  if (window->TerminationRequested()) return 0;
+  guard.OnActivation([&window] { BringToFront(*window); });
+  window->show();
   QApplication::exec();
   return 0;
 }

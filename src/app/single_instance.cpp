@@ -1,65 +1,97 @@
 #include "app/single_instance.h"
 
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QLockFile>
+#include <QString>
+#include <chrono>
+#include <thread>
+
+#include "app/private_folder.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kAttempts = 500;
-constexpr int kAttemptMilliseconds = 10;
+using std::chrono::milliseconds;
 
-QString LockFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder;
-}
+// Long enough for a copy that just took the lock to reach its listen call on
+// a loaded machine, short enough that a start nobody answers ends soon.
+constexpr milliseconds kWaitForRunningCopy{5000};
+constexpr milliseconds kPauseBetweenAttempts{50};
+constexpr int kConnectMilliseconds = 200;
+constexpr int kSendMilliseconds = 1000;
 
-}  // namespace
-
-SingleInstance::SingleInstance(const QString& title)
-    : server_name_(title + "-" + QString::number(::getuid())),
-      lock_(std::make_unique<QLockFile>(LockFolder() + "/" +
-                                        QString(server_name_).replace(' ', '_') + ".lock")) {
-  lock_->setStaleLockTime(0);
-}
-
-bool SingleInstance::AskRunningCopy() {
+bool AskRunningCopyToShow(const QString& socket_path) {
   QLocalSocket socket;
-  socket.connectToServer(server_name_);
-  if (!socket.waitForConnected(kAttemptMilliseconds)) return false;
+  socket.connectToServer(socket_path);
+  if (!socket.waitForConnected(kConnectMilliseconds)) return false;
   socket.write("activate\n");
-  socket.waitForBytesWritten(1000);
+  socket.waitForBytesWritten(kSendMilliseconds);
   socket.disconnectFromServer();
   return true;
 }
 
-bool SingleInstance::IsAnotherInstanceRunning() {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (AskRunningCopy()) return true;
-    // The lock decides between copies started together: whoever holds it
-    // becomes the running copy; the other keeps looking for its socket.
-    if (lock_->tryLock(0)) {
-      if (AskRunningCopy()) return true;
-      return false;
-    }
-    QCoreApplication::processEvents();
+}  // namespace
+
+SingleInstance::SingleInstance() = default;
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Role SingleInstance::Claim() {
+  const QString folder = QFile::decodeName(PrivateRuntimeFolder().c_str());
+  if (folder.isEmpty()) {
+    // A lock or socket in a folder others may write could be taken or faked
+    // by them and keep this user from starting at all; running unguarded
+    // only risks what running two copies risks.
+    qWarning("No private runtime folder: a second copy will not be detected");
+    return Role::kRunningCopy;
   }
-  return false;
+  lock_ = std::make_unique<QLockFile>(folder + "/notavo.lock");
+  // The lock is held for the whole run; only a dead holder makes it stale.
+  lock_->setStaleLockTime(0);
+  const QString socket_path = folder + "/notavo.socket";
+  const QDeadlineTimer deadline(kWaitForRunningCopy);
+  do {
+    if (lock_->tryLock(0)) {
+      Listen(socket_path);
+      return Role::kRunningCopy;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+      // Nobody holds the lock (the folder cannot take it, e.g. a full disk),
+      // so there is no copy to defer to.
+      qWarning("Cannot create %s: a second copy will not be detected",
+               qPrintable(lock_->fileName()));
+      lock_.reset();
+      return Role::kRunningCopy;
+    }
+    if (AskRunningCopyToShow(socket_path)) return Role::kLaterStart;
+    std::this_thread::sleep_for(kPauseBetweenAttempts);
+  } while (!deadline.hasExpired());
+  // The holder never answered (still starting, or hung): starting anyway
+  // could let two copies overwrite each other's saves.
+  return Role::kLaterStart;
 }
 
-void SingleInstance::Listen(std::function<void()> activate) {
-  QLocalServer::removeServer(server_name_);
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  server_.listen(server_name_);
-  QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this, activate] {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+void SingleInstance::OnActivation(std::function<void()> activate) {
+  activate_ = std::move(activate);
+}
+
+void SingleInstance::Listen(const QString& socket_path) {
+  // Holding the lock makes any socket file here a leftover of a dead copy.
+  QLocalServer::removeServer(socket_path);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(socket_path)) {
+    // Later starts then wait for an answer and end: still one copy.
+    qWarning("Cannot listen on %s: %s", qPrintable(socket_path),
+             qPrintable(server_->errorString()));
+    return;
+  }
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      activate();
+      if (activate_) activate_();
     }
   });
 }
