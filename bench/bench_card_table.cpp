@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cards/card_table.h"
 #include "sample_cards.h"
-#include "table/card_table.h"
 
 namespace notavo {
 namespace {

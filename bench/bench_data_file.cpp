@@ -16,11 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cards/card_table.h"
+#include "sample_cards.h"
 #include "storage/binary_stream_format.h"
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
-#include "sample_cards.h"
-#include "table/card_table.h"
 
 namespace notavo {
 namespace {

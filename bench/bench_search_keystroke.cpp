@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/card_commands.h"
+#include "cards/card_commands.h"
+#include "cards/card_table.h"
 #include "sample_cards.h"
-#include "table/card_table.h"
 #include "ui/card_list_model.h"
 
 namespace notavo {
@@ -30,7 +30,7 @@ void BM_EngineFilteredCount(benchmark::State& state) {
   TzebMemTable& cards = Cards();
   int64_t iteration = 0;
   for (auto _ : state) {
-    cards.SetFilter(CardCommands::SearchFilterText(SearchText(iteration++), false));
+    cards.SetFilter(CardCommands::SearchFilterText(SearchText(iteration++), SearchField::kNames));
     cards.SetFiltered(true);
     benchmark::DoNotOptimize(cards.RecordCount());
   }
@@ -45,12 +45,12 @@ void BM_SearchKeystroke(benchmark::State& state) {
   model.Reload();
   int64_t iteration = 0;
   for (auto _ : state) {
-    commands.Search(SearchText(iteration++), false);
+    commands.Search(SearchText(iteration++), SearchField::kNames);
     model.Reload();
     benchmark::DoNotOptimize(model.rowCount() >= 1);
   }
   state.counters["listed"] = model.rowCount();
-  commands.Search("", false);
+  commands.Search("", SearchField::kNames);
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 

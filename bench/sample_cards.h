@@ -8,13 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "table/card_table.h"
+#include "cards/card_table.h"
 
 namespace notavo::bench {
 
 inline constexpr int kCards = 100'000;
 
-inline std::string CardName(int index) { return "Card number " + std::to_string(index); }
+inline std::string CardName(int index) {
+  return "Card number " + std::to_string(index);
+}
 
 inline std::string BodyFor(int index) {
   std::string body;

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "cards/card_table.h"
 #include "storage/binary_stream_format.h"
 #include "storage/memory_stream.h"
 #include "storage/table_format_io.h"
-#include "table/card_table.h"
 #include "table/errors.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/profile_file.h"
-#include "app/settings.h"
+#include "cards/profile_file.h"
+#include "cards/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   notavo::ProfileFile file("/nonexistent/notavo.config",

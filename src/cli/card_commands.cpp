@@ -6,6 +6,9 @@
 #include <memory>
 #include <unordered_set>
 
+#include "cards/card_commands.h"
+#include "cards/card_name.h"
+#include "cards/card_table.h"
 #include "cli/cli_errors.h"
 #include "cli/local_time_text.h"
 #include "cli/utf8_text.h"
@@ -14,7 +17,6 @@
 #include "storage/data_file_persistence.h"
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
-#include "table/card_table.h"
 #include "table/errors.h"
 #include "table/text.h"
 
@@ -51,15 +53,13 @@ class CardFile {
   void Save() { persistence_.SaveDataFile(); }
 
   TzebMemTable& Cards() { return *cards_; }
+  CardCommands& Commands() { return commands_; }
   TField& Field(const char* name) { return cards_->FieldByName(name); }
 
   // Moves to the card with the ID, or fails.
   void GoToCard(int32_t id) {
-    TField& card_id = Field(kCardId);
-    for (cards_->First(); !cards_->Eof(); cards_->Next()) {
-      if (!card_id.IsNull() && card_id.AsInteger() == id) return;
-    }
-    throw CommandError("No card has the ID " + std::to_string(id) + ".");
+    if (!commands_.LocateCardById(id))
+      throw CommandError("No card has the ID " + std::to_string(id) + ".");
   }
 
   // The names of all cards, compared as they are: letter case counts.
@@ -71,25 +71,18 @@ class CardFile {
 
  private:
   std::unique_ptr<TzebMemTable> cards_ = CreateCardTable();
+  CardCommands commands_{*cards_};
   NoQuestions dialogs_;
   DataFilePersistence persistence_;
 };
 
-// The name dialog's rules: trimmed of blanks and control characters, not
-// empty, at most 49 characters, and not another card's name (the card's own
-// name, as it was, passes).
+// The name dialog's rules, against a set of the names the cards have.
 std::string CheckedCardName(std::string_view typed, const std::string& old_name,
                             const std::unordered_set<std::string>& names) {
-  const std::string name(TrimBlanks(typed));
-  if (name.empty()) throw CommandError("You must type a Card Name.");
-  if (name.size() > static_cast<size_t>(kCardNameMaxTyped)) {
-    throw CommandError("A card name has at most " + std::to_string(kCardNameMaxTyped) +
-                       " characters.");
-  }
-  if (name != old_name && names.count(name) != 0) {
-    throw CommandError(
-        "A card with the name you specified already exists. Specify a different name.");
-  }
+  const std::string name = TrimCardName(typed);
+  const CardNameProblem problem = CheckCardName(
+      name, old_name, [&names](std::string_view taken) { return names.count(std::string(taken)); });
+  if (problem != CardNameProblem::kNone) throw CommandError(std::string(CardNameMessage(problem)));
   return name;
 }
 
@@ -136,9 +129,9 @@ std::string Check(const CommandLine& command) {
 }
 
 std::string SearchFilterText(const CommandLine& command) {
-  const std::string typed = FromUtf8(*command.search, "The search text");
-  return std::string(command.search_contents ? "UPPER( TEXT )" : "UPPER( NAME )") +
-         " LIKE UPPER( '*" + typed + "*' )";
+  return CardCommands::SearchFilterText(
+      FromUtf8(*command.search, "The search text"),
+      command.search_contents ? SearchField::kContents : SearchField::kNames);
 }
 
 std::string List(const CommandLine& command) {
@@ -164,26 +157,13 @@ std::string Show(const CommandLine& command) {
   return ToUtf8(file.Field(kCardText).AsString());
 }
 
-// Appends a card as the New command does and gives its ID.
-int32_t AppendCard(CardFile& file, const std::string& name, const std::optional<std::string>& body,
-                   TDateTime created) {
-  TzebMemTable& cards = file.Cards();
-  cards.SetAutoIncMinValue(1);
-  cards.Append();
-  file.Field(kCardName).SetAsString(name);
-  file.Field(kCardDateCreated).SetAsDateTime(created);
-  if (body) file.Field(kCardText).SetAsString(*body);
-  cards.Post();
-  return file.Field(kCardId).AsInteger();
-}
-
 std::string Add(const CommandLine& command) {
   const std::string typed = FromUtf8(command.name, "The card name");
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
   file.Load();
   const std::string name = CheckedCardName(typed, "", file.Names());
-  const int32_t id = AppendCard(file, name, body, command.created.value_or(Now()));
+  const int32_t id = file.Commands().AddCard(name, command.created.value_or(Now()), body);
   file.Save();
   return std::to_string(id) + "\n";
 }
@@ -207,8 +187,7 @@ std::string Rename(const CommandLine& command) {
   const std::unordered_set<std::string> names = file.Names();
   file.GoToCard(*command.id);
   const std::string name = CheckedCardName(typed, file.Field(kCardName).AsString(), names);
-  file.Cards().Edit();
-  file.Field(kCardName).SetAsString(name);
+  file.Commands().RenameCurrent(name);
   file.Cards().Post();
   file.Save();
   return {};
@@ -218,7 +197,7 @@ std::string Delete(const CommandLine& command) {
   CardFile file(command.data_file);
   file.Load();
   file.GoToCard(*command.id);
-  file.Cards().Delete();
+  file.Commands().DeleteCurrent();
   file.Save();
   return {};
 }
@@ -258,7 +237,7 @@ std::string Import(const CommandLine& command) {
       std::optional<TDateTime> created = Now();
       if (card.created) created = ParseLocalTime(*card.created);
       if (!created) throw CommandError("\"created\" is no local time YYYY-MM-DDTHH:MM:SS[.mmm].");
-      AppendCard(file, name, body, *created);
+      file.Commands().AddCard(name, *created, body);
       names.insert(name);
     } catch (const CommandError& error) {
       throw CommandError(number + error.what());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "table/card_table.h"
+#include "cards/card_table.h"
 #include "ui/text_edge.h"
 
 namespace notavo {

@@ -29,11 +29,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/profile_file.h"
+#include "cards/card_table.h"
+#include "cards/profile_file.h"
 #include "print/card_report.h"
 #include "storage/data_file_persistence.h"
 #include "storage/file_helpers.h"
-#include "table/card_table.h"
 #include "table/errors.h"
 #include "ui/about_dialog.h"
 #include "ui/backup_question_dialog.h"
@@ -78,20 +78,14 @@ void TfrmMain::Guarded(Handler handler) {
 
 TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
     : QMainWindow(parent),
-      zebCards(CreateCardTable()),
-      DataSource1(zebCards.get()),
-      program_dir_(std::move(program_dir)),
-      commands_(*zebCards) {
+      dialogs_(std::make_unique<WindowDialogs>(*this)),
+      session_(std::make_unique<CardFileSession>(std::move(program_dir), *dialogs_)),
+      zebCards(session_->Cards()),
+      DataSource1(&zebCards) {
   setObjectName("frmMain");
   setWindowTitle(kApplicationTitle);
   setFont(QFont("MS Sans Serif", 8));
   resize(644, 579);
-  // A deletion is an unsaved change too: without it, closing after a delete
-  // would ask nothing and the card would come back at the next start.
-  for (TDataSet::Event* event :
-       {&zebCards->AfterInsert, &zebCards->AfterEdit, &zebCards->AfterDelete}) {
-    *event = [this](TDataSet&) { persistence_->CardsChanged = true; };
-  }
 
   CreateActions();
   auto* central = new QWidget(this);
@@ -116,13 +110,11 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
 
   frmName = new TfrmName(this);
   frmName->SetNameExists(
-      [this](const QString& name) { return commands_.CardNameExists(FromQString(name)); });
+      [this](const QString& name) { return Commands().CardNameExists(FromQString(name)); });
   frmConfirm = new TfrmConfirm(this);
   frmClose = new TfrmClose(this);
-  frmDlgYesNo = new TfrmDlgYesNo(this);
+  frmDlgYesNo = &dialogs_->Question();
   frmAbout = new TfrmAbout(this);
-  dialogs_ = std::make_unique<WindowDialogs>(*this, *frmDlgYesNo);
-  persistence_ = std::make_unique<DataFilePersistence>(*zebCards, *dialogs_, std::string());
 
   grid_link_ = std::make_unique<GridLink>(*this);
   grid_link_->SetDataSource(&DataSource1);
@@ -296,7 +288,7 @@ void TfrmMain::CreateCardArea() {
   memText->SetErrorReport([this](const QString& message) { ShowError(this, message); });
   gridNames = new QTableView(cxSplitter1);
   gridNames->setObjectName("gridNames");
-  gridNamesModel = new CardListModel(*zebCards, gridNames);
+  gridNamesModel = new CardListModel(zebCards, gridNames);
   gridNames->setModel(gridNamesModel);
   gridNames->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridNames->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -397,68 +389,38 @@ namespace notavo {
 // ---------------------------------------------------------------- start-up and settings
 
 void TfrmMain::FormCreate() {
-  persistence_->CardsChanged = false;
-  const std::string base_path = program_dir_ + "notavo";
-  first_run_ = !FileExists(base_path + ".config") && !FileExists(program_dir_ + "*.data");
-  ApplySettings(ReadSettings(ProfileFile(SettingsFileName()), program_dir_));
-  persistence_->DataFileName = settings_.DataFileName;
-  if (first_run_) {
-    persistence_->SaveDataFile();
-    WriteSettings();
-  } else {
-    persistence_->LoadDataFileAtStart();
-  }
+  ApplySettings(session_->ReadSettingsAtStart());
+  session_->OpenDataFile(CurrentSettings());
   UpdateCardCommands();
   SyncFontControls();
 }
 
-bool TfrmMain::TerminationRequested() const {
-  return dialogs_->TerminationRequested();
-}
-
-void TfrmMain::WriteSettings() {
-  ProfileFile file(SettingsFileName());
-  Settings settings = CurrentSettings();
-  settings.DataFileName = persistence_->DataFileName;
-  notavo::WriteSettings(file, settings);
-  file.Save();
-}
-
-bool TfrmMain::HasUnsavedChanges() {
-  const TDataSetState state = zebCards->State();
-  return zebCards->Modified() || persistence_->CardsChanged || state == TDataSetState::dsEdit ||
-         state == TDataSetState::dsInsert;
-}
-
 void TfrmMain::btnSaveClick() {
-  persistence_->SaveDataFile();
+  session_->Save();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // A settings file that cannot be written must not keep the window open:
-  // the error is shown and the close goes on.
-  Guarded([this] { WriteSettings(); });
-  if (!HasUnsavedChanges()) {
+  bool may_close = false;
+  Guarded([this, &may_close] {
+    may_close = session_->MayClose(
+        CurrentSettings(), [this] { return AskToSaveChanges(); },
+        [this](const std::exception& error) { ShowError(this, ToQString(error.what())); });
+  });
+  if (may_close) {
     event->accept();
-    return;
+  } else {
+    event->ignore();
   }
+}
+
+CardFileSession::CloseAnswer TfrmMain::AskToSaveChanges() {
   switch (frmClose->exec()) {
-    case mrNo:
-      event->accept();
-      return;
     case mrYes:
-      try {
-        persistence_->SaveDataFile();
-      } catch (const std::exception& error) {
-        ShowError(this, ToQString(error.what()));
-        event->ignore();
-        return;
-      }
-      event->accept();
-      return;
+      return CardFileSession::CloseAnswer::kYes;
+    case mrNo:
+      return CardFileSession::CloseAnswer::kNo;
     default:
-      event->ignore();
-      return;
+      return CardFileSession::CloseAnswer::kCancel;
   }
 }
 
@@ -514,7 +476,7 @@ void TfrmMain::UpdateCardCommands() {
 }
 
 void TfrmMain::memTextEditing(bool& allow) {
-  if (zebCards->RecordCount() < 1) allow = false;
+  if (zebCards.RecordCount() < 1) allow = false;
 }
 
 void TfrmMain::btnNewClick() {
@@ -523,22 +485,22 @@ void TfrmMain::btnNewClick() {
   frmName->edtNew->clear();
   frmName->OldCardName.clear();
   if (frmName->exec() != mrOk) return;
-  commands_.AddCard(FromQString(frmName->edtNew->text()), Now());
+  Commands().AddCard(FromQString(frmName->edtNew->text()), Now());
   UpdateCardCommands();
   memText->setFocus();
 }
 
 void TfrmMain::btnRenameClick() {
-  if (zebCards->RecordCount() < 1) return;
-  const int id = commands_.CurrentId();
+  if (zebCards.RecordCount() < 1) return;
+  const int id = Commands().CurrentId();
   edtSearch->clear();
   UpdateCardCommands();
-  commands_.LocateCardById(id);
-  const QString name = ToQString(commands_.CurrentName());
+  Commands().LocateCardById(id);
+  const QString name = ToQString(Commands().CurrentName());
   frmName->edtNew->setText(name);
   frmName->OldCardName = name;
   if (frmName->exec() != mrOk) return;
-  commands_.RenameCurrent(FromQString(frmName->edtNew->text()));
+  Commands().RenameCurrent(FromQString(frmName->edtNew->text()));
   // The card takes its place under the new name at once, before the post.
   gridNamesModel->Resort();
   SyncGridWithTable();
@@ -546,11 +508,11 @@ void TfrmMain::btnRenameClick() {
 }
 
 void TfrmMain::btnDeleteClick() {
-  if (zebCards->RecordCount() <= 0) return;
+  if (zebCards.RecordCount() <= 0) return;
   frmConfirm->lblConfirm->setText(
-      tr("Are you sure you want to delete '%1'?").arg(ToQString(commands_.CurrentName())));
+      tr("Are you sure you want to delete '%1'?").arg(ToQString(Commands().CurrentName())));
   frmConfirm->lblConfirm->adjustSize();
-  if (frmConfirm->exec() == mrOk) commands_.DeleteCurrent();
+  if (frmConfirm->exec() == mrOk) Commands().DeleteCurrent();
   UpdateCardCommands();
 }
 
@@ -561,7 +523,9 @@ void TfrmMain::btnFindClick() {
 void TfrmMain::edtSearchPropertiesChange() {
   const std::string text = FromQString(edtSearch->text());
   try {
-    commands_.Search(text, comboSearch->currentText() != tr("Card Names"));
+    Commands().Search(text, comboSearch->currentText() == tr("Card Names")
+                                ? SearchField::kNames
+                                : SearchField::kContents);
   } catch (...) {
     // The failed search left every card visible.
     UpdateCardCommands();
@@ -577,7 +541,7 @@ void TfrmMain::SyncGridWithTable() {
   if (syncing_grid_) return;
   syncing_grid_ = true;
   gridNamesModel->Reload();
-  const int row = gridNamesModel->RowOf(zebCards->CurrentStoredRow());
+  const int row = gridNamesModel->RowOf(zebCards.CurrentStoredRow());
   if (row >= 0) {
     const QModelIndex index = gridNamesModel->index(row, 0);
     gridNames->selectionModel()->setCurrentIndex(
@@ -594,10 +558,10 @@ void TfrmMain::GridSelectionChanged() {
   const QModelIndex current = gridNames->selectionModel()->currentIndex();
   if (!current.isValid()) return;
   TzebRow* row = gridNamesModel->RowAt(current.row());
-  if (row == zebCards->CurrentStoredRow()) return;
+  if (row == zebCards.CurrentStoredRow()) return;
   syncing_grid_ = true;
   try {
-    zebCards->GotoBookmark(zebCards->BookmarkOf(row));
+    zebCards.GotoBookmark(zebCards.BookmarkOf(row));
   } catch (...) {
     syncing_grid_ = false;
     throw;
@@ -625,12 +589,12 @@ void TfrmMain::SyncGridLater() {
 
 CardReport TfrmMain::CurrentCardReport() {
   memText->FlushEdit();
-  return CardReport(ToQString(commands_.CurrentName()),
-                    ToQString(zebCards->FieldByName(kCardText).AsString()));
+  return CardReport(ToQString(Commands().CurrentName()),
+                    ToQString(zebCards.FieldByName(kCardText).AsString()));
 }
 
 void TfrmMain::btnPrintClick() {
-  if (zebCards->RecordCount() < 1) return;
+  if (zebCards.RecordCount() < 1) return;
   const CardReport report = CurrentCardReport();
   QPrinter printer(QPrinter::HighResolution);
   QPrintPreviewDialog preview(&printer, this);
@@ -648,8 +612,8 @@ void TfrmMain::btnPrintClick() {
 }
 
 void TfrmMain::btnExportPdfClick() {
-  if (zebCards->RecordCount() < 1) return;
-  const QString suggested = ToQString(commands_.CurrentName()) + ".pdf";
+  if (zebCards.RecordCount() < 1) return;
+  const QString suggested = ToQString(Commands().CurrentName()) + ".pdf";
   const QString path =
       QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
   if (!path.isEmpty()) ExportPdf(path);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/card_commands.h"
-#include "app/settings.h"
+#include "cards/card_file_session.h"
+#include "cards/settings.h"
 #include "table/data_source.h"
 
 class QAction;
@@ -36,7 +36,8 @@ struct LockKeyStates;
 
 // TfrmMain, the program's one window: ribbon, search strip, card body on the
 // left, sorted card names on the right, status bar. Its handlers ask the
-// dialogs and forward the work to the card commands and the data file.
+// dialogs and forward the work to the card file session: the card commands,
+// start-up, saving and the close decision.
 class TfrmMain : public QMainWindow {
   Q_OBJECT
 
@@ -46,18 +47,24 @@ class TfrmMain : public QMainWindow {
   explicit TfrmMain(std::string program_dir, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  TzebMemTable& Cards() { return *zebCards; }
-  CardCommands& Commands() { return commands_; }
+  CardFileSession& Session() { return *session_; }
+  TzebMemTable& Cards() { return session_->Cards(); }
+  CardCommands& Commands() { return session_->Commands(); }
+  DataFilePersistence& Persistence() { return session_->Persistence(); }
+  bool TerminationRequested() const { return session_->TerminationRequested(); }
+  bool FirstRun() const { return session_->FirstRun(); }
+  bool HasUnsavedChanges() { return session_->HasUnsavedChanges(); }
+  // The window's settings as they stand: bounds, state and the body font.
   const Settings& CurrentSettings();
-  bool TerminationRequested() const;
-  DataFilePersistence& Persistence() { return *persistence_; }
-  // The settings file: BasePath plus ".config".
-  std::string SettingsFileName() const { return program_dir_ + "notavo.config"; }
-  bool FirstRun() const { return first_run_; }
-  bool HasUnsavedChanges();
 
+ private:
+  // Declared first: everything below works on the session's cards.
+  std::unique_ptr<WindowDialogs> dialogs_;
+  std::unique_ptr<CardFileSession> session_;
+
+ public:
   // --- what the window holds, by its names
-  std::unique_ptr<TzebMemTable> zebCards;
+  TzebMemTable& zebCards;
   TDataSource DataSource1;
   Ribbon* dxRibbon1;
   QAction* btnSave;
@@ -133,7 +140,7 @@ class TfrmMain : public QMainWindow {
   void CreateStatusBar();
   void FormCreate();
   void ApplySettings(const Settings& settings);
-  void WriteSettings();
+  CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
   void SyncGridLater();
   void GridSelectionChanged();
@@ -145,15 +152,10 @@ class TfrmMain : public QMainWindow {
   template <typename Handler>
   void Guarded(Handler handler);
 
-  std::string program_dir_;
-  CardCommands commands_;
   Settings settings_;
   std::unique_ptr<GridLink> grid_link_;
-  std::unique_ptr<WindowDialogs> dialogs_;
-  std::unique_ptr<DataFilePersistence> persistence_;
   bool syncing_grid_ = false;
   bool grid_sync_pending_ = false;
-  bool first_run_ = false;
 };
 
 }  // namespace notavo

@@ -3,19 +3,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "table/card_table.h"
+#include "cards/card_name.h"
+#include "cards/card_table.h"
 #include "ui/dialog_layout.h"
 #include "ui/message_box.h"
+#include "ui/text_edge.h"
 
 namespace notavo {
-
-QString TrimBlanks(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
-  while (end > begin && text.at(end - 1).unicode() <= ' ') --end;
-  return text.mid(begin, end - begin);
-}
 
 TfrmName::TfrmName(QWidget* parent) : QDialog(parent) {
   setObjectName("frmName");
@@ -41,15 +35,13 @@ void TfrmName::showEvent(QShowEvent* event) {
 }
 
 void TfrmName::OKBtnClick() {
-  const QString name = TrimBlanks(edtNew->text());
-  edtNew->setText(name);
-  if (name.isEmpty()) {
-    ShowMessage(this, tr("You must type a Card Name."));
-    return;
-  }
-  if (name != OldCardName && name_exists_ && name_exists_(name)) {
-    ShowMessage(this,
-                tr("A card with the name you specified already exists. Specify a different name."));
+  const std::string name = TrimCardName(FromQString(edtNew->text()));
+  edtNew->setText(ToQString(name));
+  const CardNameProblem problem = CheckCardName(
+      name, FromQString(OldCardName),
+      [this](std::string_view taken) { return name_exists_ && name_exists_(ToQString(taken)); });
+  if (problem != CardNameProblem::kNone) {
+    ShowMessage(this, ToQString(CardNameMessage(problem)));
     return;
   }
   done(mrOk);

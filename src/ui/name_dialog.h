@@ -8,9 +8,10 @@ class QPushButton;
 
 namespace notavo {
 
-// TfrmName: asks for a card's name. OK trims the name and refuses an empty
-// one or one another card has; the name the command started from
-// (OldCardName) passes without the test.
+// TfrmName: asks for a card's name. OK applies the card name rules
+// (cards/card_name.h): trims the name and refuses an empty one or one another
+// card has; the name the command started from (OldCardName) passes without
+// the test.
 class TfrmName : public QDialog {
   Q_OBJECT
 
@@ -33,8 +34,5 @@ class TfrmName : public QDialog {
 
   NameExists name_exists_;
 };
-
-// The name without leading and trailing blanks and control characters.
-QString TrimBlanks(const QString& text);
 
 }  // namespace notavo

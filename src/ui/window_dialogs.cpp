@@ -8,8 +8,8 @@
 
 namespace notavo {
 
-WindowDialogs::WindowDialogs(QWidget& window, TfrmDlgYesNo& question)
-    : window_(window), question_(question) {}
+WindowDialogs::WindowDialogs(QWidget& window)
+    : window_(window), question_(*new TfrmDlgYesNo(&window)) {}
 
 BackupAnswer WindowDialogs::AskUseBackup(const BackupQuestion& question) {
   question_.Label1->setText(ToQString(question.Message));

@@ -9,20 +9,23 @@ namespace notavo {
 class TfrmDlgYesNo;
 
 // The data file's questions and notices, answered by the window's dialogs.
+// The backup question is made here, before the window's other dialogs,
+// because start-up may need it while the window is still being built.
 class WindowDialogs : public DataFileDialogs {
  public:
-  WindowDialogs(QWidget& window, TfrmDlgYesNo& question);
+  explicit WindowDialogs(QWidget& window);
+
+  // The backup question, owned by the window.
+  TfrmDlgYesNo& Question() { return question_; }
 
   BackupAnswer AskUseBackup(const BackupQuestion& question) override;
   void ShowMessage(const std::string& text) override;
-  void RequestTermination() override { termination_requested_ = true; }
-
-  bool TerminationRequested() const { return termination_requested_; }
+  // The session keeps the request; the window asks it.
+  void RequestTermination() override {}
 
  private:
   QWidget& window_;
   TfrmDlgYesNo& question_;
-  bool termination_requested_ = false;
 };
 
 }  // namespace notavo

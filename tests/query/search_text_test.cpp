@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cards/card_commands.h"
 #include "fake_card.h"
 
 namespace notavo::testing {
@@ -7,10 +8,10 @@ namespace {
 
 // The filter texts the search bar builds around what the user types.
 std::string NameSearch(std::string_view typed) {
-  return "UPPER( NAME ) LIKE UPPER( '*" + std::string(typed) + "*' )";
+  return CardCommands::SearchFilterText(typed, SearchField::kNames);
 }
 std::string ContentsSearch(std::string_view typed) {
-  return "UPPER( TEXT ) LIKE UPPER( '*" + std::string(typed) + "*' )";
+  return CardCommands::SearchFilterText(typed, SearchField::kContents);
 }
 
 struct SearchCase {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_table.h"
 #include "storage/binary_stream_format.h"
 #include "storage/memory_stream.h"
 #include "storage/table_format_io.h"
-#include "table/card_table.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "test_support.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "card_file_fixture.h"
+#include "cards/card_table.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/file_helpers.h"
-#include "table/card_table.h"
 
 namespace notavo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "table/card_table.h"
+#include "cards/card_table.h"
 #include "table/date_time.h"
 
 namespace notavo::testing {

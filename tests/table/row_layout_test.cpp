@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "table/card_table.h"
+#include "cards/card_table.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/field_list.h"

@@ -20,13 +20,13 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/profile_file.h"
-#include "app/settings.h"
+#include "cards/card_table.h"
+#include "cards/profile_file.h"
+#include "cards/settings.h"
 #include "dialog_script.h"
 #include "print/card_report.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
-#include "table/card_table.h"
 #include "table/errors.h"
 #include "ui/about_dialog.h"
 #include "ui/backup_question_dialog.h"

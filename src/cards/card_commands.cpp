@@ -1,17 +1,20 @@
-#include "app/card_commands.h"
+#include "cards/card_commands.h"
 
-#include "table/card_table.h"
+#include "cards/card_table.h"
 
 namespace notavo {
 
-void CardCommands::AddCard(std::string_view name, TDateTime created) {
+int CardCommands::AddCard(std::string_view name, TDateTime created,
+                          const std::optional<std::string>& body) {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert)
     cards_.Post();
   cards_.SetAutoIncMinValue(1);
   cards_.Append();
   cards_.FieldByName(kCardName).SetAsString(name);
   cards_.FieldByName(kCardDateCreated).SetAsDateTime(created);
+  if (body) cards_.FieldByName(kCardText).SetAsString(*body);
   cards_.Post();
+  return cards_.FieldByName(kCardId).AsInteger();
 }
 
 void CardCommands::RenameCurrent(std::string_view name) {
@@ -39,25 +42,25 @@ bool CardCommands::CardNameExists(std::string_view name) {
   return found;
 }
 
-void CardCommands::LocateCardById(int id) {
-  cards_.Locate(kCardId, {Variant(int64_t{id})}, 0);
+bool CardCommands::LocateCardById(int id) {
+  return cards_.Locate(kCardId, {Variant(int64_t{id})}, 0);
 }
 
-std::string CardCommands::SearchFilterText(std::string_view text, bool in_contents) {
-  std::string filter =
-      in_contents ? "UPPER( TEXT ) LIKE UPPER( '*" : "UPPER( NAME ) LIKE UPPER( '*";
+std::string CardCommands::SearchFilterText(std::string_view text, SearchField field) {
+  std::string filter = field == SearchField::kContents ? "UPPER( TEXT ) LIKE UPPER( '*"
+                                                       : "UPPER( NAME ) LIKE UPPER( '*";
   filter += text;
   filter += "*' )";
   return filter;
 }
 
-void CardCommands::Search(std::string_view text, bool in_contents) {
+void CardCommands::Search(std::string_view text, SearchField field) {
   if (text.empty()) {
     cards_.SetFiltered(false);
     return;
   }
   try {
-    cards_.SetFilter(SearchFilterText(text, in_contents));
+    cards_.SetFilter(SearchFilterText(text, field));
     cards_.SetFiltered(true);
   } catch (...) {
     // A pattern that fails only while rows are tested would leave a filter

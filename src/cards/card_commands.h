@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,16 +10,20 @@ namespace notavo {
 
 class TzebMemTable;
 
+// Where a search looks: in the card names or in the card bodies.
+enum class SearchField { kNames, kContents };
+
 // What the card commands do to the card table, without any window: the main
-// window asks its dialogs, then calls these. Names and texts are 8-bit
-// Windows-1252, as the table holds them.
+// window asks its dialogs and notavo-cli checks its arguments, then both call
+// these. Names and texts are 8-bit Windows-1252, as the table holds them.
 class CardCommands {
  public:
   explicit CardCommands(TzebMemTable& cards) : cards_(cards) {}
 
-  // Appends a card with the name and creation time and posts it (the table
-  // proposes the ID); a pending edit is posted first.
-  void AddCard(std::string_view name, TDateTime created);
+  // Appends a card with the name, creation time and body (none: null) and
+  // posts it; a pending edit is posted first. Gives the ID the table proposed.
+  int AddCard(std::string_view name, TDateTime created,
+              const std::optional<std::string>& body = std::nullopt);
   // Starts editing the current card when it is not being edited and sets its
   // name. The edit is posted by whatever posts next.
   void RenameCurrent(std::string_view name);
@@ -31,15 +36,18 @@ class CardCommands {
   // Whether a card has exactly this name (same letters, same case). The
   // current card stays current.
   bool CardNameExists(std::string_view name);
-  void LocateCardById(int id);
+  // Makes the card with the ID current; false, without moving, when there is none.
+  bool LocateCardById(int id);
 
   // Narrows the cards to those whose name (or body) holds the text in any
   // letter case; an empty text shows every card again. A search that fails
   // raises its error and leaves the cards unfiltered.
-  void Search(std::string_view text, bool in_contents);
+  void Search(std::string_view text, SearchField field);
 
-  // The filter text the search bar gives the table.
-  static std::string SearchFilterText(std::string_view text, bool in_contents);
+  // The filter text of a search: the field, upper-cased, LIKE the text with a
+  // star on each side. The text goes in as typed, so pattern characters keep
+  // their meaning.
+  static std::string SearchFilterText(std::string_view text, SearchField field);
 
  private:
   TzebMemTable& cards_;

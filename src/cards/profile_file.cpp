@@ -1,4 +1,4 @@
-#include "app/profile_file.h"
+#include "cards/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/profile_file.h"
-#include "app/settings.h"
+#include "cards/profile_file.h"
+#include "cards/settings.h"
 #include "table/errors.h"
 
 namespace notavo {

@@ -1,4 +1,4 @@
-#include "table/card_table.h"
+#include "cards/card_table.h"
 
 namespace notavo {
 

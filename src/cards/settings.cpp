@@ -1,9 +1,9 @@
-#include "app/settings.h"
+#include "cards/settings.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "app/profile_file.h"
+#include "cards/profile_file.h"
 
 namespace notavo {
 

@@ -1,0 +1,34 @@
+#include "cards/card_name.h"
+
+#include "cards/card_table.h"
+#include "table/text.h"
+
+namespace notavo {
+
+std::string TrimCardName(std::string_view typed) {
+  return std::string(TrimBlanks(typed));
+}
+
+CardNameProblem CheckCardName(std::string_view name, std::string_view old_name,
+                              const std::function<bool(std::string_view name)>& name_taken) {
+  if (name.empty()) return CardNameProblem::kEmpty;
+  if (name.size() > static_cast<size_t>(kCardNameMaxTyped)) return CardNameProblem::kTooLong;
+  if (name != old_name && name_taken && name_taken(name)) return CardNameProblem::kTaken;
+  return CardNameProblem::kNone;
+}
+
+std::string_view CardNameMessage(CardNameProblem problem) {
+  switch (problem) {
+    case CardNameProblem::kEmpty:
+      return "You must type a Card Name.";
+    case CardNameProblem::kTooLong:
+      return "A card name has at most 49 characters.";
+    case CardNameProblem::kTaken:
+      return "A card with the name you specified already exists. Specify a different name.";
+    case CardNameProblem::kNone:
+      break;
+  }
+  return {};
+}
+
+}  // namespace notavo
