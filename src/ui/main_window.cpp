@@ -82,30 +82,8 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
       session_(std::make_unique<CardFileSession>(std::move(program_dir), *dialogs_)),
       zebCards(session_->Cards()),
       DataSource1(&zebCards) {
-  setObjectName("frmMain");
-  setWindowTitle(kApplicationTitle);
-  setFont(QFont("MS Sans Serif", 8));
-  resize(644, 579);
-
-  CreateActions();
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  CreateRibbon();
-  column->addWidget(dxRibbon1);
-  cxSplitter2 = new QSplitter(Qt::Vertical, central);
-  cxSplitter2->setObjectName("cxSplitter2");
-  cxSplitter2->setHandleWidth(8);
-  CreateSearchStrip();
-  CreateCardArea();
-  cxSplitter2->addWidget(Panel1);
-  cxSplitter2->addWidget(cxSplitter1);
-  cxSplitter2->setStretchFactor(1, 1);
-  cxSplitter2->setSizes({26, 400});
-  column->addWidget(cxSplitter2, 1);
-  setCentralWidget(central);
-  CreateStatusBar();
+  SetupUi(*this, DataSource1, zebCards);
+  ConnectHandlers();
   QApplication::instance()->installEventFilter(this);
 
   frmName = new TfrmName(this);
@@ -126,122 +104,23 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
 
 TfrmMain::~TfrmMain() = default;
 
-// ---------------------------------------------------------------- layout
+// ---------------------------------------------------------------- handlers
 
-void TfrmMain::CreateActions() {
-  const auto make = [this](const char* name, const QString& caption, const QString& hint,
-                           QIcon icon, void (TfrmMain::*handler)()) {
-    auto* action = new QAction(icon, caption, this);
-    action->setObjectName(name);
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-    if (handler != nullptr) {
-      connect(action, &QAction::triggered, this,
-              [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    }
-    addAction(action);
-    return action;
-  };
-  btnSave =
-      make("btnSave", tr("&Save"), tr("Save"),
-           CommandIcon("document-save", QStyle::SP_DialogSaveButton), &TfrmMain::btnSaveClick);
-  btnPrint = make("btnPrint", tr("&Print"), tr("Print"),
-                  CommandIcon("document-print", QStyle::SP_FileDialogContentsView),
-                  &TfrmMain::btnPrintClick);
-  btnExportPdf =
-      make("btnExportPdf", tr("Export to PDF"), tr("Export to PDF"),
-           CommandIcon("x-office-document", QStyle::SP_FileIcon), &TfrmMain::btnExportPdfClick);
-  btnNew = make("btnNew", tr("&New"), tr("New"), CommandIcon("document-new", QStyle::SP_FileIcon),
-                &TfrmMain::btnNewClick);
-  btnDelete = make("btnDelete", tr("&Delete"), tr("Delete"),
-                   CommandIcon("edit-delete", QStyle::SP_TrashIcon), &TfrmMain::btnDeleteClick);
-  btnRename = make("btnRename", tr("&Rename"), tr("Rename"),
-                   CommandIcon("edit-rename", QStyle::SP_FileLinkIcon), &TfrmMain::btnRenameClick);
-  btnRename->setShortcut(Qt::Key_F2);
-  btnFind =
-      make("btnFind", tr("&Find"), tr("Find"),
-           CommandIcon("edit-find", QStyle::SP_FileDialogContentsView), &TfrmMain::btnFindClick);
-  btnFind->setShortcut(Qt::Key_F3);
-  dxBarLargeButton2 = make("dxBarLargeButton2", tr("Paste"), tr("Paste"),
-                           CommandIcon("edit-paste", QStyle::SP_DialogApplyButton), nullptr);
-  btnCut = make("btnCut", tr("Cut"), tr("Cut"),
-                CommandIcon("edit-cut", QStyle::SP_DialogDiscardButton), nullptr);
-  dxBarButton1 = make("dxBarButton1", tr("Copy"), tr("Copy"),
-                      CommandIcon("edit-copy", QStyle::SP_FileDialogNewFolder), nullptr);
-  btnHelp =
-      make("btnHelp", tr("&Help"), tr("Help"),
-           CommandIcon("help-contents", QStyle::SP_DialogHelpButton), &TfrmMain::btnHelpClick);
-  dxBarLargeButton8 = make("dxBarLargeButton8", tr("&About"), tr("About"),
-                           CommandIcon("help-about", QStyle::SP_MessageBoxInformation),
-                           &TfrmMain::dxBarLargeButton8Click);
-  for (QAction* action : {btnRename, btnFind}) action->setShortcutContext(Qt::WindowShortcut);
-  // The access letters of the large buttons work from anywhere in the window.
-  const std::pair<QAction*, QKeySequence> access_keys[] = {
-      {btnSave, QKeySequence("Alt+S")},   {btnPrint, QKeySequence("Alt+P")},
-      {btnNew, QKeySequence("Alt+N")},    {btnDelete, QKeySequence("Alt+D")},
-      {btnRename, QKeySequence("Alt+R")}, {btnFind, QKeySequence("Alt+F")},
-      {btnHelp, QKeySequence("Alt+H")},   {dxBarLargeButton8, QKeySequence("Alt+A")}};
-  for (const auto& [action, keys] : access_keys) {
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+void TfrmMain::ConnectHandlers() {
+  const std::pair<QAction*, void (TfrmMain::*)()> commands[] = {
+      {btnSave, &TfrmMain::btnSaveClick},
+      {btnPrint, &TfrmMain::btnPrintClick},
+      {btnExportPdf, &TfrmMain::btnExportPdfClick},
+      {btnNew, &TfrmMain::btnNewClick},
+      {btnDelete, &TfrmMain::btnDeleteClick},
+      {btnRename, &TfrmMain::btnRenameClick},
+      {btnFind, &TfrmMain::btnFindClick},
+      {btnHelp, &TfrmMain::btnHelpClick},
+      {dxBarLargeButton8, &TfrmMain::dxBarLargeButton8Click}};
+  for (const auto& [action, handler] : commands) {
+    connect(action, &QAction::triggered, this,
+            [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
-}
-
-void TfrmMain::CreateRibbon() {
-  dxRibbon1 = new Ribbon(this);
-  dxRibbon1->setObjectName("dxRibbon1");
-  QMenu* menu = dxRibbon1->ApplicationMenu();
-  for (QAction* action : {btnSave, btnPrint, btnExportPdf, btnNew, btnDelete, btnRename, btnHelp,
-                          dxBarLargeButton8}) {
-    menu->addAction(action);
-  }
-  QWidget* home = dxRibbon1->AddTab(tr("Home"), "ribbonCards");
-  RibbonGroup* file = dxRibbon1->AddGroup(home, tr("File"));
-  file->AddLargeButton(btnSave);
-  file->AddLargeButton(btnPrint);
-  file->AddLargeButton(btnExportPdf);
-  RibbonGroup* cards = dxRibbon1->AddGroup(home, tr("Cards"));
-  for (QAction* action : {btnNew, btnDelete, btnRename, btnFind}) cards->AddLargeButton(action);
-  RibbonGroup* clipboard = dxRibbon1->AddGroup(home, tr("Clipboard"));
-  clipboard->AddLargeButton(dxBarLargeButton2);
-  clipboard->AddSmallButtons({btnCut, dxBarButton1});
-  RibbonGroup* font = dxRibbon1->AddGroup(home, tr("Font"));
-  auto* font_column = new QWidget(font);
-  auto* font_layout = new QVBoxLayout(font_column);
-  font_layout->setContentsMargins(0, 0, 0, 0);
-  font_layout->setSpacing(2);
-  comboFont = new QFontComboBox(font_column);
-  comboFont->setObjectName("comboFont");
-  comboFont->setFixedWidth(106);
-  comboFont->setMaxVisibleItems(12);
-  comboColor = new ColorBox(font_column);
-  comboColor->setObjectName("comboColor");
-  comboColor->setFixedWidth(106);
-  auto* size_row = new QWidget(font_column);
-  auto* size_layout = new QHBoxLayout(size_row);
-  size_layout->setContentsMargins(0, 0, 0, 0);
-  size_layout->addWidget(new QLabel(tr("Size"), size_row));
-  comboSize = new QComboBox(size_row);
-  comboSize->setObjectName("comboSize");
-  comboSize->setToolTip(tr("Size"));
-  comboSize->setEditable(true);
-  comboSize->setInsertPolicy(QComboBox::NoInsert);
-  comboSize->setFixedWidth(100);
-  comboSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28",
-                       "36", "48", "72"});
-  comboSize->setCurrentIndex(-1);
-  size_layout->addWidget(comboSize);
-  for (QWidget* widget : std::initializer_list<QWidget*>{comboFont, comboColor, size_row})
-    font_layout->addWidget(widget);
-  font->AddWidget(font_column);
-  QWidget* help = dxRibbon1->AddTab(tr("Help"), "ribbonHelp");
-  RibbonGroup* help_group = dxRibbon1->AddGroup(help, tr("Help"));
-  help_group->AddLargeButton(btnHelp);
-  help_group->AddLargeButton(dxBarLargeButton8);
-  dxRibbon1->Tabs()->setCurrentIndex(0);
-  auto* home_tip = new QShortcut(QKeySequence("Alt+M"), this);
-  connect(home_tip, &QShortcut::activated, this, [this] { dxRibbon1->Tabs()->setCurrentIndex(0); });
-
   connect(comboFont, &QFontComboBox::currentFontChanged, this,
           [this] { Guarded([this] { comboFontChange(); }); });
   connect(comboFont->lineEdit(), &QLineEdit::editingFinished, this,
@@ -252,91 +131,17 @@ void TfrmMain::CreateRibbon() {
           [this] { Guarded([this] { comboSizeChange(); }); });
   connect(comboSize->lineEdit(), &QLineEdit::editingFinished, this,
           [this] { Guarded([this] { comboSizeChange(); }); });
-}
-
-void TfrmMain::CreateSearchStrip() {
-  Panel1 = new QWidget(cxSplitter2);
-  Panel1->setObjectName("Panel1");
-  Panel1->setMinimumHeight(26);
-  auto* image = new QLabel(Panel1);
-  image->setPixmap(CommandIcon("edit-find", QStyle::SP_FileDialogContentsView).pixmap(16, 16));
-  image->setEnabled(false);
-  image->setGeometry(7, 2, 16, 16);
-  auto* find_label = new QLabel(tr("Find:"), Panel1);
-  find_label->move(28, 3);
-  edtSearch = new QLineEdit(Panel1);
-  edtSearch->setObjectName("edtSearch");
-  edtSearch->setGeometry(58, 2, 121, 21);
-  edtSearch->setStyleSheet("QLineEdit { border: 1px solid red; }");
-  auto* look_label = new QLabel(tr("Look In:"), Panel1);
-  look_label->move(192, 3);
-  comboSearch = new QComboBox(Panel1);
-  comboSearch->setObjectName("comboSearch");
-  comboSearch->setGeometry(239, 2, 121, 21);
-  comboSearch->addItems({tr("Card Names"), tr("Card Contents")});
   connect(edtSearch, &QLineEdit::textChanged, this,
           [this] { Guarded([this] { edtSearchPropertiesChange(); }); });
-}
-
-void TfrmMain::CreateCardArea() {
-  cxSplitter1 = new QSplitter(Qt::Horizontal, cxSplitter2);
-  cxSplitter1->setObjectName("cxSplitter1");
-  cxSplitter1->setHandleWidth(8);
-  memText = new CardBodyEditor(DataSource1, kCardText, cxSplitter1);
-  memText->setObjectName("memText");
-  memText->SetEditingQuestion([this](bool& allow) { memTextEditing(allow); });
-  memText->SetErrorReport([this](const QString& message) { ShowError(this, message); });
-  gridNames = new QTableView(cxSplitter1);
-  gridNames->setObjectName("gridNames");
-  gridNamesModel = new CardListModel(zebCards, gridNames);
-  gridNames->setModel(gridNamesModel);
-  gridNames->setSelectionBehavior(QAbstractItemView::SelectRows);
-  gridNames->setSelectionMode(QAbstractItemView::SingleSelection);
-  gridNames->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  gridNames->verticalHeader()->hide();
-  gridNames->verticalHeader()->setDefaultSectionSize(gridNames->fontMetrics().height() + 4);
-  gridNames->horizontalHeader()->setStretchLastSection(true);
-  gridNames->horizontalHeader()->setSortIndicatorShown(true);
-  gridNames->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-  gridNames->setWordWrap(false);
-  // Tab leaves the list instead of moving to another card.
-  gridNames->setTabKeyNavigation(false);
-  cxSplitter1->addWidget(memText);
-  cxSplitter1->addWidget(gridNames);
-  cxSplitter1->setStretchFactor(0, 1);
-  cxSplitter1->setSizes({400, 229});
-  setTabOrder(memText, gridNames);
-  setTabOrder(gridNames, edtSearch);
-  setTabOrder(edtSearch, comboSearch);
-  setTabOrder(comboSearch, comboFont);
-  setTabOrder(comboFont, comboColor);
-  setTabOrder(comboColor, comboSize);
   connect(gridNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { Guarded([this] { GridSelectionChanged(); }); });
-}
-
-void TfrmMain::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
-  bar->setObjectName("dxRibbonStatusBar1");
-  bar->setFixedHeight(23);
-  lblCaps = new QLabel(tr("CAPS"), bar);
-  lblNum = new QLabel(tr("NUM"), bar);
-  lblScroll = new QLabel(tr("SCRL"), bar);
-  // Permanent panels stay visible while a command's hint is shown.
-  for (QLabel* label : {lblCaps, lblNum, lblScroll}) {
-    label->setEnabled(false);
-    bar->addPermanentWidget(label);
-  }
-  btnStayOnTop = new QPushButton(tr("Stay On Top"), bar);
-  btnStayOnTop->setObjectName("btnStayOnTop");
-  btnStayOnTop->setFixedSize(75, 21);
-  btnStayOnTop->setFocusPolicy(Qt::NoFocus);
-  bar->addPermanentWidget(btnStayOnTop);
   connect(btnStayOnTop, &QPushButton::clicked, this,
           [this] { Guarded([this] { btnStayOnTopClick(); }); });
   connect(dxBarLargeButton2, &QAction::triggered, memText, &CardBodyEditor::PasteFromClipboard);
   connect(btnCut, &QAction::triggered, memText, &CardBodyEditor::CutToClipboard);
   connect(dxBarButton1, &QAction::triggered, memText, &QPlainTextEdit::copy);
+  memText->SetEditingQuestion([this](bool& allow) { memTextEditing(allow); });
+  memText->SetErrorReport([this](const QString& message) { ShowError(this, message); });
 }
 
 // ---------------------------------------------------------------- keyboard state

@@ -7,23 +7,11 @@
 #include "cards/card_file_session.h"
 #include "cards/settings.h"
 #include "table/data_source.h"
-
-class QAction;
-class QComboBox;
-class QFontComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
-class QTableView;
+#include "ui/main_window_ui.h"
 
 namespace notavo {
 
-class CardBodyEditor;
 class CardReport;
-class CardListModel;
-class ColorBox;
-class Ribbon;
 class TfrmAbout;
 class TfrmClose;
 class TfrmConfirm;
@@ -38,7 +26,7 @@ struct LockKeyStates;
 // left, sorted card names on the right, status bar. Its handlers ask the
 // dialogs and forward the work to the card file session: the card commands,
 // start-up, saving and the close decision.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public MainWindowUi {
   Q_OBJECT
 
  public:
@@ -63,37 +51,9 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<CardFileSession> session_;
 
  public:
-  // --- what the window holds, by its names
+  // --- what the window holds, by its names (the widgets: MainWindowUi)
   TzebMemTable& zebCards;
   TDataSource DataSource1;
-  Ribbon* dxRibbon1;
-  QAction* btnSave;
-  QAction* btnPrint;
-  QAction* btnExportPdf;
-  QAction* btnNew;
-  QAction* btnDelete;
-  QAction* btnRename;
-  QAction* btnFind;
-  QAction* dxBarLargeButton2;  // Paste
-  QAction* btnCut;
-  QAction* dxBarButton1;  // Copy
-  QAction* btnHelp;
-  QAction* dxBarLargeButton8;  // About
-  QFontComboBox* comboFont;
-  ColorBox* comboColor;
-  QComboBox* comboSize;
-  QWidget* Panel1;
-  QLineEdit* edtSearch;
-  QComboBox* comboSearch;
-  QSplitter* cxSplitter2;
-  QSplitter* cxSplitter1;
-  CardBodyEditor* memText;
-  QTableView* gridNames;
-  CardListModel* gridNamesModel;
-  QPushButton* btnStayOnTop;
-  QLabel* lblCaps;
-  QLabel* lblNum;
-  QLabel* lblScroll;
 
   // The dialogs, created once and reused.
   TfrmName* frmName;
@@ -133,11 +93,7 @@ class TfrmMain : public QMainWindow {
  private:
   class GridLink;
 
-  void CreateActions();
-  void CreateRibbon();
-  void CreateSearchStrip();
-  void CreateCardArea();
-  void CreateStatusBar();
+  void ConnectHandlers();
   void FormCreate();
   void ApplySettings(const Settings& settings);
   CardFileSession::CloseAnswer AskToSaveChanges();

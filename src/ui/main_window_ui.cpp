@@ -1,0 +1,235 @@
+#include "ui/main_window_ui.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "cards/card_table.h"
+#include "ui/card_body_editor.h"
+#include "ui/card_list_model.h"
+#include "ui/color_box.h"
+#include "ui/message_box.h"
+#include "ui/ribbon.h"
+
+namespace notavo {
+
+void MainWindowUi::SetupUi(QMainWindow& window, TDataSource& source, TzebMemTable& cards) {
+  window.setObjectName("frmMain");
+  window.setWindowTitle(kApplicationTitle);
+  window.setFont(QFont("MS Sans Serif", 8));
+  window.resize(644, 579);
+  CreateActions(window);
+  auto* central = new QWidget(&window);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  CreateRibbon(window);
+  column->addWidget(dxRibbon1);
+  cxSplitter2 = new QSplitter(Qt::Vertical, central);
+  cxSplitter2->setObjectName("cxSplitter2");
+  cxSplitter2->setHandleWidth(8);
+  CreateSearchStrip();
+  CreateCardArea(window, source, cards);
+  cxSplitter2->addWidget(Panel1);
+  cxSplitter2->addWidget(cxSplitter1);
+  cxSplitter2->setStretchFactor(1, 1);
+  cxSplitter2->setSizes({26, 400});
+  column->addWidget(cxSplitter2, 1);
+  window.setCentralWidget(central);
+  CreateStatusBar(window);
+}
+
+void MainWindowUi::CreateActions(QMainWindow& window) {
+  const auto make = [&window](const char* name, const QString& caption, const QString& hint,
+                              QIcon icon) {
+    auto* action = new QAction(icon, caption, &window);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    window.addAction(action);
+    return action;
+  };
+  btnSave = make("btnSave", QObject::tr("&Save"), QObject::tr("Save"),
+                 CommandIcon("document-save", QStyle::SP_DialogSaveButton));
+  btnPrint = make("btnPrint", QObject::tr("&Print"), QObject::tr("Print"),
+                  CommandIcon("document-print", QStyle::SP_FileDialogContentsView));
+  btnExportPdf = make("btnExportPdf", QObject::tr("Export to PDF"), QObject::tr("Export to PDF"),
+                      CommandIcon("x-office-document", QStyle::SP_FileIcon));
+  btnNew = make("btnNew", QObject::tr("&New"), QObject::tr("New"),
+                CommandIcon("document-new", QStyle::SP_FileIcon));
+  btnDelete = make("btnDelete", QObject::tr("&Delete"), QObject::tr("Delete"),
+                   CommandIcon("edit-delete", QStyle::SP_TrashIcon));
+  btnRename = make("btnRename", QObject::tr("&Rename"), QObject::tr("Rename"),
+                   CommandIcon("edit-rename", QStyle::SP_FileLinkIcon));
+  btnRename->setShortcut(Qt::Key_F2);
+  btnFind = make("btnFind", QObject::tr("&Find"), QObject::tr("Find"),
+                 CommandIcon("edit-find", QStyle::SP_FileDialogContentsView));
+  btnFind->setShortcut(Qt::Key_F3);
+  dxBarLargeButton2 = make("dxBarLargeButton2", QObject::tr("Paste"), QObject::tr("Paste"),
+                           CommandIcon("edit-paste", QStyle::SP_DialogApplyButton));
+  btnCut = make("btnCut", QObject::tr("Cut"), QObject::tr("Cut"),
+                CommandIcon("edit-cut", QStyle::SP_DialogDiscardButton));
+  dxBarButton1 = make("dxBarButton1", QObject::tr("Copy"), QObject::tr("Copy"),
+                      CommandIcon("edit-copy", QStyle::SP_FileDialogNewFolder));
+  btnHelp = make("btnHelp", QObject::tr("&Help"), QObject::tr("Help"),
+                 CommandIcon("help-contents", QStyle::SP_DialogHelpButton));
+  dxBarLargeButton8 = make("dxBarLargeButton8", QObject::tr("&About"), QObject::tr("About"),
+                           CommandIcon("help-about", QStyle::SP_MessageBoxInformation));
+  for (QAction* action : {btnRename, btnFind}) action->setShortcutContext(Qt::WindowShortcut);
+  // The access letters of the large buttons work from anywhere in the window.
+  const std::pair<QAction*, QKeySequence> access_keys[] = {
+      {btnSave, QKeySequence("Alt+S")},   {btnPrint, QKeySequence("Alt+P")},
+      {btnNew, QKeySequence("Alt+N")},    {btnDelete, QKeySequence("Alt+D")},
+      {btnRename, QKeySequence("Alt+R")}, {btnFind, QKeySequence("Alt+F")},
+      {btnHelp, QKeySequence("Alt+H")},   {dxBarLargeButton8, QKeySequence("Alt+A")}};
+  for (const auto& [action, keys] : access_keys) {
+    auto* shortcut = new QShortcut(keys, &window);
+    QObject::connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+  }
+}
+
+void MainWindowUi::CreateRibbon(QMainWindow& window) {
+  dxRibbon1 = new Ribbon(&window);
+  dxRibbon1->setObjectName("dxRibbon1");
+  QMenu* menu = dxRibbon1->ApplicationMenu();
+  for (QAction* action : {btnSave, btnPrint, btnExportPdf, btnNew, btnDelete, btnRename, btnHelp,
+                          dxBarLargeButton8}) {
+    menu->addAction(action);
+  }
+  QWidget* home = dxRibbon1->AddTab(QObject::tr("Home"), "ribbonCards");
+  RibbonGroup* file = dxRibbon1->AddGroup(home, QObject::tr("File"));
+  file->AddLargeButton(btnSave);
+  file->AddLargeButton(btnPrint);
+  file->AddLargeButton(btnExportPdf);
+  RibbonGroup* cards = dxRibbon1->AddGroup(home, QObject::tr("Cards"));
+  for (QAction* action : {btnNew, btnDelete, btnRename, btnFind}) cards->AddLargeButton(action);
+  RibbonGroup* clipboard = dxRibbon1->AddGroup(home, QObject::tr("Clipboard"));
+  clipboard->AddLargeButton(dxBarLargeButton2);
+  clipboard->AddSmallButtons({btnCut, dxBarButton1});
+  RibbonGroup* font = dxRibbon1->AddGroup(home, QObject::tr("Font"));
+  auto* font_column = new QWidget(font);
+  auto* font_layout = new QVBoxLayout(font_column);
+  font_layout->setContentsMargins(0, 0, 0, 0);
+  font_layout->setSpacing(2);
+  comboFont = new QFontComboBox(font_column);
+  comboFont->setObjectName("comboFont");
+  comboFont->setFixedWidth(106);
+  comboFont->setMaxVisibleItems(12);
+  comboColor = new ColorBox(font_column);
+  comboColor->setObjectName("comboColor");
+  comboColor->setFixedWidth(106);
+  auto* size_row = new QWidget(font_column);
+  auto* size_layout = new QHBoxLayout(size_row);
+  size_layout->setContentsMargins(0, 0, 0, 0);
+  size_layout->addWidget(new QLabel(QObject::tr("Size"), size_row));
+  comboSize = new QComboBox(size_row);
+  comboSize->setObjectName("comboSize");
+  comboSize->setToolTip(QObject::tr("Size"));
+  comboSize->setEditable(true);
+  comboSize->setInsertPolicy(QComboBox::NoInsert);
+  comboSize->setFixedWidth(100);
+  comboSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28",
+                       "36", "48", "72"});
+  comboSize->setCurrentIndex(-1);
+  size_layout->addWidget(comboSize);
+  for (QWidget* widget : std::initializer_list<QWidget*>{comboFont, comboColor, size_row})
+    font_layout->addWidget(widget);
+  font->AddWidget(font_column);
+  QWidget* help = dxRibbon1->AddTab(QObject::tr("Help"), "ribbonHelp");
+  RibbonGroup* help_group = dxRibbon1->AddGroup(help, QObject::tr("Help"));
+  help_group->AddLargeButton(btnHelp);
+  help_group->AddLargeButton(dxBarLargeButton8);
+  dxRibbon1->Tabs()->setCurrentIndex(0);
+  auto* home_tip = new QShortcut(QKeySequence("Alt+M"), &window);
+  QTabWidget* tabs = dxRibbon1->Tabs();
+  QObject::connect(home_tip, &QShortcut::activated, tabs, [tabs] { tabs->setCurrentIndex(0); });
+}
+
+void MainWindowUi::CreateSearchStrip() {
+  Panel1 = new QWidget(cxSplitter2);
+  Panel1->setObjectName("Panel1");
+  Panel1->setMinimumHeight(26);
+  auto* image = new QLabel(Panel1);
+  image->setPixmap(CommandIcon("edit-find", QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+  image->setEnabled(false);
+  image->setGeometry(7, 2, 16, 16);
+  auto* find_label = new QLabel(QObject::tr("Find:"), Panel1);
+  find_label->move(28, 3);
+  edtSearch = new QLineEdit(Panel1);
+  edtSearch->setObjectName("edtSearch");
+  edtSearch->setGeometry(58, 2, 121, 21);
+  edtSearch->setStyleSheet("QLineEdit { border: 1px solid red; }");
+  auto* look_label = new QLabel(QObject::tr("Look In:"), Panel1);
+  look_label->move(192, 3);
+  comboSearch = new QComboBox(Panel1);
+  comboSearch->setObjectName("comboSearch");
+  comboSearch->setGeometry(239, 2, 121, 21);
+  comboSearch->addItems({QObject::tr("Card Names"), QObject::tr("Card Contents")});
+}
+
+void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
+                                  TzebMemTable& cards) {
+  cxSplitter1 = new QSplitter(Qt::Horizontal, cxSplitter2);
+  cxSplitter1->setObjectName("cxSplitter1");
+  cxSplitter1->setHandleWidth(8);
+  memText = new CardBodyEditor(source, kCardText, cxSplitter1);
+  memText->setObjectName("memText");
+  gridNames = new QTableView(cxSplitter1);
+  gridNames->setObjectName("gridNames");
+  gridNamesModel = new CardListModel(cards, gridNames);
+  gridNames->setModel(gridNamesModel);
+  gridNames->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridNames->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridNames->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridNames->verticalHeader()->hide();
+  gridNames->verticalHeader()->setDefaultSectionSize(gridNames->fontMetrics().height() + 4);
+  gridNames->horizontalHeader()->setStretchLastSection(true);
+  gridNames->horizontalHeader()->setSortIndicatorShown(true);
+  gridNames->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  gridNames->setWordWrap(false);
+  // Tab leaves the list instead of moving to another card.
+  gridNames->setTabKeyNavigation(false);
+  cxSplitter1->addWidget(memText);
+  cxSplitter1->addWidget(gridNames);
+  cxSplitter1->setStretchFactor(0, 1);
+  cxSplitter1->setSizes({400, 229});
+  QWidget::setTabOrder(memText, gridNames);
+  QWidget::setTabOrder(gridNames, edtSearch);
+  QWidget::setTabOrder(edtSearch, comboSearch);
+  QWidget::setTabOrder(comboSearch, comboFont);
+  QWidget::setTabOrder(comboFont, comboColor);
+  QWidget::setTabOrder(comboColor, comboSize);
+}
+
+void MainWindowUi::CreateStatusBar(QMainWindow& window) {
+  QStatusBar* bar = window.statusBar();
+  bar->setObjectName("dxRibbonStatusBar1");
+  bar->setFixedHeight(23);
+  lblCaps = new QLabel(QObject::tr("CAPS"), bar);
+  lblNum = new QLabel(QObject::tr("NUM"), bar);
+  lblScroll = new QLabel(QObject::tr("SCRL"), bar);
+  // Permanent panels stay visible while a command's hint is shown.
+  for (QLabel* label : {lblCaps, lblNum, lblScroll}) {
+    label->setEnabled(false);
+    bar->addPermanentWidget(label);
+  }
+  btnStayOnTop = new QPushButton(QObject::tr("Stay On Top"), bar);
+  btnStayOnTop->setObjectName("btnStayOnTop");
+  btnStayOnTop->setFixedSize(75, 21);
+  btnStayOnTop->setFocusPolicy(Qt::NoFocus);
+  bar->addPermanentWidget(btnStayOnTop);
+}
+
+}  // namespace notavo
