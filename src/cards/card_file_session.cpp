@@ -2,8 +2,8 @@
 
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
+#include "query/mem_table.h"
 #include "storage/file_helpers.h"
-#include "table/mem_table.h"
 
 namespace notavo {
 

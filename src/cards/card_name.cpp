@@ -1,7 +1,7 @@
 #include "cards/card_name.h"
 
 #include "cards/card_table.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "table/mem_table.h"
+#include "query/mem_table.h"
 
 namespace notavo {
 

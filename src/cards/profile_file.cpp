@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "table/errors.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

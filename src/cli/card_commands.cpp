@@ -18,7 +18,7 @@
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo::cli {
 

@@ -3,7 +3,7 @@
 #include <unicode/ustring.h>
 
 #include "cli/cli_errors.h"
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 namespace notavo::cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/windows_1252.h"
 #include "table/errors.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "query/ansi_text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {
@@ -66,17 +66,16 @@ std::string FormatWith(std::string_view format, const CivilDateTime& at,
                        const FormatSettings& formats) {
   bool twelve_hour = false;
   for (size_t i = 0; i < format.size(); ++i) {
-    if (StartsWithTextAscii(format.substr(i), "AMPM") ||
-        StartsWithTextAscii(format.substr(i), "AM/PM"))
+    if (StartsWithText(format.substr(i), "AMPM") || StartsWithText(format.substr(i), "AM/PM"))
       twelve_hour = true;
   }
   std::string text;
   size_t i = 0;
   while (i < format.size()) {
     const std::string_view rest = format.substr(i);
-    if (StartsWithTextAscii(rest, "AMPM") || StartsWithTextAscii(rest, "AM/PM")) {
+    if (StartsWithText(rest, "AMPM") || StartsWithText(rest, "AM/PM")) {
       text += at.hour < 12 ? formats.time_am_string : formats.time_pm_string;
-      i += StartsWithTextAscii(rest, "AMPM") ? 4 : 5;
+      i += StartsWithText(rest, "AMPM") ? 4 : 5;
       continue;
     }
     const char letter = UpperAscii(format[i]);
@@ -158,7 +157,7 @@ std::optional<double> ParseTime(std::string_view text, const FormatSettings& for
                                       {"AM", 0},
                                       {"PM", 12}}) {
     if (!marker.empty() && text.size() >= marker.size() &&
-        StartsWithTextAscii(text.substr(text.size() - marker.size()), marker)) {
+        StartsWithText(text.substr(text.size() - marker.size()), marker)) {
       hour_shift = shift;
       text = TrimBlanks(text.substr(0, text.size() - marker.size()));
       break;

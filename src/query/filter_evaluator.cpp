@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "query/ansi_text.h"
 #include "query/filter_functions.h"
 #include "query/query_errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

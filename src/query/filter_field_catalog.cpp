@@ -1,6 +1,6 @@
 #include "query/filter_field_catalog.h"
 
-#include "query/ansi_text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "query/ansi_text.h"
 #include "query/date_time_text.h"
 #include "query/number_text.h"
 #include "query/query_errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

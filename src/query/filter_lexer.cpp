@@ -1,7 +1,7 @@
 #include "query/filter_lexer.h"
 
-#include "query/ansi_text.h"
 #include "table/errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {
@@ -78,12 +78,12 @@ class SqlWordScanner {
         "ASC", "ASCENDING", "DESC",  "DESCENDING", "SELECT", "AND",  "OR",  "LIKE",
         "IS",  "FROM",      "WHERE", "HAVING",     "UNION",  "PLAN", "NULL"};
     for (std::string_view keyword : kKeywords) {
-      if (SameTextAscii(w, keyword)) return true;
+      if (SameText(w, keyword)) return true;
     }
     static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
         {"GROUP", "BY"}, {"FOR", "UPDATE"}, {"ORDER", "BY"}};
     for (const auto& [first, second] : kPairs) {
-      if (SameTextAscii(w, first) && SameTextAscii(Read(word.end).text, second)) return true;
+      if (SameText(w, first) && SameText(Read(word.end).text, second)) return true;
     }
     return false;
   }
@@ -165,9 +165,9 @@ FilterToken FilterLexer::ReadName() {
   const size_t start = position_;
   position_ = NameEnd(start);
   const std::string_view name = text_.substr(start, position_ - start);
-  if (SameTextAscii(name, "LIKE")) return {TokenKind::kLike, std::string(name)};
-  if (SameTextAscii(name, "IN")) return {TokenKind::kIn, std::string(name)};
-  if (SameTextAscii(name, "IS")) return ReadIsKeyword(start);
+  if (SameText(name, "LIKE")) return {TokenKind::kLike, std::string(name)};
+  if (SameText(name, "IN")) return {TokenKind::kIn, std::string(name)};
+  if (SameText(name, "IS")) return ReadIsKeyword(start);
   return {TokenKind::kName, std::string(name)};
 }
 
@@ -180,11 +180,11 @@ FilterToken FilterLexer::ReadIsKeyword(size_t start) {
   };
   std::string_view word = next_word();
   TokenKind kind = TokenKind::kIsNull;
-  if (SameTextAscii(word, "NOT")) {
+  if (SameText(word, "NOT")) {
     kind = TokenKind::kIsNotNull;
     word = next_word();
   }
-  if (!SameTextAscii(word, "NULL")) DatabaseError("Invalid use of keyword");
+  if (!SameText(word, "NULL")) DatabaseError("Invalid use of keyword");
   return {kind, std::string(text_.substr(start, position_ - start))};
 }
 

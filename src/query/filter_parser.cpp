@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "query/ansi_text.h"
 #include "query/date_time_text.h"
 #include "query/filter_evaluator.h"
 #include "query/filter_lexer.h"
 #include "query/number_text.h"
 #include "table/errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {
@@ -113,14 +113,14 @@ constexpr std::string_view kAggregates[] = {"SUM", "AVG", "MIN", "MAX", "COUNT"}
 
 const FunctionInfo* FindFunction(std::string_view name) {
   for (const FunctionInfo& info : kFunctions) {
-    if (SameTextAscii(name, info.name)) return &info;
+    if (SameText(name, info.name)) return &info;
   }
   return nullptr;
 }
 
 bool IsAggregateName(std::string_view name) {
   for (std::string_view aggregate : kAggregates) {
-    if (SameTextAscii(name, aggregate)) return true;
+    if (SameText(name, aggregate)) return true;
   }
   return false;
 }
@@ -223,7 +223,7 @@ class Parser {
   void Advance() { token_ = lexer_.Next(); }
 
   bool AtKeyword(std::string_view keyword) const {
-    return token_.kind == TokenKind::kName && SameTextAscii(token_.text, keyword);
+    return token_.kind == TokenKind::kName && SameText(token_.text, keyword);
   }
 
   [[noreturn]] void Expected(std::string_view what) const {
@@ -372,9 +372,9 @@ class Parser {
             lexer_.NextCharacterIs('(')) {
           return ParseFunction();
         }
-        if (SameTextAscii(token_.text, "NULL")) return Constant(FT::ftUnknown, FilterValue());
-        if (SameTextAscii(token_.text, formats_.true_text) ||
-            SameTextAscii(token_.text, formats_.false_text)) {
+        if (SameText(token_.text, "NULL")) return Constant(FT::ftUnknown, FilterValue());
+        if (SameText(token_.text, formats_.true_text) ||
+            SameText(token_.text, formats_.false_text)) {
           return Constant(FT::ftBoolean, FilterValue::String(token_.text));
         }
         return Field();
@@ -427,7 +427,7 @@ class Parser {
     Advance();  // the name
     Advance();  // the opening parenthesis
     const FunctionInfo* info = FindFunction(name);
-    if (info == nullptr && SameTextAscii(name, "COUNT") && token_.kind == TokenKind::kStar) {
+    if (info == nullptr && SameText(name, "COUNT") && token_.kind == TokenKind::kStar) {
       Advance();
       if (token_.kind == TokenKind::kRightParen) {
         Advance();
@@ -634,8 +634,8 @@ class Parser {
         node.value = FilterValue::Integer(ConvertInteger(text, node.data_type));
         return;
       case FT::ftBoolean: {
-        if (SameTextAscii(text, formats_.true_text) || SameTextAscii(text, formats_.false_text)) {
-          node.value = FilterValue::Boolean(SameTextAscii(text, formats_.true_text));
+        if (SameText(text, formats_.true_text) || SameText(text, formats_.false_text)) {
+          node.value = FilterValue::Boolean(SameText(text, formats_.true_text));
           return;
         }
         const auto number = ParseFloat(text, formats_.decimal_separator);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "query/ansi_text.h"
 #include "query/date_time_text.h"
 #include "query/number_text.h"
 #include "query/query_errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {
@@ -174,8 +174,8 @@ bool BooleanOf(const FilterValue& value, const FormatSettings& formats) {
       return value.AsDouble() != 0;
     case Kind::kString: {
       const std::string_view text = TrimBlanks(value.AsString());
-      if (SameTextAscii(text, formats.true_text)) return true;
-      if (SameTextAscii(text, formats.false_text)) return false;
+      if (SameText(text, formats.true_text)) return true;
+      if (SameText(text, formats.false_text)) return false;
       const auto number = ParseFloat(text, formats.decimal_separator);
       if (!number) InvalidText(value.AsString(), "boolean value");
       return *number != 0;

@@ -1,12 +1,12 @@
 // Filling an index from the stored rows.
 #include "query/index_sort.h"
-#include "table/mem_table.h"
+#include "query/mem_table.h"
 
 namespace notavo {
 
 // Rows enter without a cursor position, so that a sort orders rows with
 // equal keys by their identifiers, the order they were stored in.
-void TzebCustomMemTable::LoadIndex(TzebIndex& index) {
+void TzebMemTable::LoadIndex(TzebIndex& index) {
   index.References.clear();
   index.References.reserve(common_->Rows().size());
   for (TzebRow* row : common_->Rows()) {
@@ -18,7 +18,7 @@ void TzebCustomMemTable::LoadIndex(TzebIndex& index) {
   index.Ordered = false;
 }
 
-void TzebCustomMemTable::RebuildIndex(TzebIndex& index) {
+void TzebMemTable::RebuildIndex(TzebIndex& index) {
   if (!open_) {
     index.Ordered = true;
     return;
@@ -36,7 +36,7 @@ void TzebCustomMemTable::RebuildIndex(TzebIndex& index) {
   }
 }
 
-void TzebCustomMemTable::RebuildIndexes() {
+void TzebMemTable::RebuildIndexes() {
   StorageLock lock(*common_);
   for (const auto& index : indexes_.All()) RebuildIndex(*index);
   ++rows_version_;

@@ -2,8 +2,8 @@
 // indexes a locate adds for itself.
 #include <vector>
 
+#include "query/mem_table.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 
 namespace notavo {
 namespace {
@@ -14,9 +14,8 @@ bool IsAutomatic(const TzebIndex& index) {
 
 }  // namespace
 
-std::unique_ptr<TzebIndex> TzebCustomMemTable::MakeIndex(std::string name,
-                                                         std::string key_field_text,
-                                                         TzebMemTableCompareOptions options) {
+std::unique_ptr<TzebIndex> TzebMemTable::MakeIndex(std::string name, std::string key_field_text,
+                                                   TzebMemTableCompareOptions options) {
   if (name.empty() || key_field_text.empty()) {
     throw EMemTableError("Missing Name or FieldNames in IndexDef!");
   }
@@ -31,17 +30,17 @@ std::unique_ptr<TzebIndex> TzebCustomMemTable::MakeIndex(std::string name,
   return index;
 }
 
-void TzebCustomMemTable::CreateIndexesFromDefs() {
-  for (const TIndexDef& definition : index_defs_.Items()) {
+void TzebMemTable::CreateIndexesFromDefs() {
+  for (const TIndexDef& definition : IndexDefs().Items()) {
     indexes_.Add(
         MakeIndex(definition.Name, definition.Fields, CompareOptionsOf(definition.Options)));
   }
 }
 
-void TzebCustomMemTable::SyncIndexesWithDefs() {
+void TzebMemTable::SyncIndexesWithDefs() {
   std::vector<const TzebIndex*> undeclared;
   for (const auto& index : indexes_.All()) {
-    if (!index->RowOrder && !IsAutomatic(*index) && index_defs_.Find(index->Name) == nullptr) {
+    if (!index->RowOrder && !IsAutomatic(*index) && IndexDefs().Find(index->Name) == nullptr) {
       undeclared.push_back(index.get());
     }
   }
@@ -49,7 +48,7 @@ void TzebCustomMemTable::SyncIndexesWithDefs() {
     if (index == current_index_) SelectCurrentIndex(nullptr);
     indexes_.Remove(index);
   }
-  for (const TIndexDef& definition : index_defs_.Items()) {
+  for (const TIndexDef& definition : IndexDefs().Items()) {
     if (indexes_.Find(definition.Name) == nullptr) {
       indexes_.Add(
           MakeIndex(definition.Name, definition.Fields, CompareOptionsOf(definition.Options)));
@@ -69,7 +68,7 @@ void TzebCustomMemTable::SyncIndexesWithDefs() {
 
 // Named after its key fields and carrying their case rule, so that the next
 // locate on the same fields finds it.
-TzebIndex& TzebCustomMemTable::AddAutomaticIndex(const TzebFieldList& key_fields) {
+TzebIndex& TzebMemTable::AddAutomaticIndex(const TzebFieldList& key_fields) {
   std::string text;
   for (const TzebFieldList::Entry& entry : key_fields.Entries()) {
     if (!text.empty()) text += ';';

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "query/index_search.h"
+#include "query/mem_table.h"
 #include "query/record_compare.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 
 namespace notavo {
 namespace {
@@ -79,8 +79,8 @@ int RemoveFromIndex(TzebCustomMemTable& table, TzebIndex& index, TzebRow* row) {
 
 }  // namespace
 
-void TzebCustomMemTable::MaintainIndexes(IndexChange change, int position, TzebRow* new_row,
-                                         TzebRow* old_row) {
+void TzebMemTable::MaintainIndexes(IndexChange change, int position, TzebRow* new_row,
+                                   TzebRow* old_row) {
   for (const auto& entry : indexes_.All()) {
     TzebIndex& index = *entry;
     const bool current = &index == current_index_;
@@ -117,7 +117,7 @@ void TzebCustomMemTable::MaintainIndexes(IndexChange change, int position, TzebR
   }
 }
 
-void TzebCustomMemTable::CheckUniqueKeys(TzebRow* row, TzebRow* stored) {
+void TzebMemTable::CheckUniqueKeys(TzebRow* row, TzebRow* stored) {
   if (!EnableIndexes) return;
   for (const auto& entry : indexes_.All()) {
     const TzebIndex& index = *entry;

@@ -1,11 +1,11 @@
 // Which index is current: chosen by key field text or by name, switched
 // without losing the current record.
-#include "table/mem_table.h"
-#include "table/text.h"
+#include "query/mem_table.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 
-void TzebCustomMemTable::SetIndexFieldNames(std::string names) {
+void TzebMemTable::SetIndexFieldNames(std::string names) {
   if (!Active() || names.empty()) {
     index_field_names_ = std::move(names);
     if (Active()) SelectCurrentIndex(nullptr);
@@ -19,7 +19,7 @@ void TzebCustomMemTable::SetIndexFieldNames(std::string names) {
   }
 }
 
-void TzebCustomMemTable::SetIndexName(std::string name) {
+void TzebMemTable::SetIndexName(std::string name) {
   if (!Active() || name.empty()) {
     index_name_ = std::move(name);
     if (Active()) SelectCurrentIndex(nullptr);
@@ -28,7 +28,7 @@ void TzebCustomMemTable::SetIndexName(std::string name) {
   if (TzebIndex* index = indexes_.Find(name)) SelectCurrentIndex(index);
 }
 
-void TzebCustomMemTable::ApplyIndexSelection() {
+void TzebMemTable::ApplyIndexSelection() {
   if (!index_field_names_.empty()) {
     SetIndexFieldNames(index_field_names_);
   } else if (!index_name_.empty()) {
@@ -36,7 +36,7 @@ void TzebCustomMemTable::ApplyIndexSelection() {
   }
 }
 
-void TzebCustomMemTable::SelectCurrentIndex(TzebIndex* index) {
+void TzebMemTable::SelectCurrentIndex(TzebIndex* index) {
   TzebIndex& selected = index != nullptr ? *index : indexes_.RowOrderIndex();
   if (&selected == current_index_) return;
   int32_t current_id = -1;
@@ -53,7 +53,7 @@ void TzebCustomMemTable::SelectCurrentIndex(TzebIndex* index) {
   if (Active()) RepositionOnRecord(current_id);
 }
 
-int32_t TzebCustomMemTable::CurrentRecordId() {
+int32_t TzebMemTable::CurrentRecordId() {
   UpdateCursorPos();
   const TzebRow* row = CurrentStoredRow();
   return row != nullptr ? row->UniqueId : -1;
@@ -62,7 +62,7 @@ int32_t TzebCustomMemTable::CurrentRecordId() {
 // A failure while the record is looked for (a filter that cannot be
 // evaluated) leaves the table open with an empty window rather than closing
 // it, which would drop every row of a memory table.
-void TzebCustomMemTable::RepositionOnRecord(int32_t unique_id) {
+void TzebMemTable::RepositionOnRecord(int32_t unique_id) {
   try {
     const int position = unique_id >= 0 ? SearchIndexForRecordId(CurrentIndex(), unique_id) : -1;
     if (position < 0 ||

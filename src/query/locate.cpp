@@ -3,10 +3,10 @@
 #include <variant>
 
 #include "query/index_search.h"
+#include "query/mem_table.h"
 #include "query/record_compare.h"
 #include "query/temporary_state.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 
 namespace notavo {
 namespace {
@@ -76,8 +76,8 @@ const TzebIndex* IndexForKeys(const TzebIndexes& indexes, const TzebFieldList& k
 
 }  // namespace
 
-bool TzebCustomMemTable::Locate(std::string_view key_fields, const std::vector<Variant>& values,
-                                TLocateOptions options) {
+bool TzebMemTable::Locate(std::string_view key_fields, const std::vector<Variant>& values,
+                          TLocateOptions options) {
   DoBeforeScroll();
   const int position = SearchKeyValues(key_fields, values, options);
   found_ = position >= 0;
@@ -88,9 +88,8 @@ bool TzebCustomMemTable::Locate(std::string_view key_fields, const std::vector<V
   return true;
 }
 
-int TzebCustomMemTable::SearchKeyValues(std::string_view key_fields,
-                                        const std::vector<Variant>& values,
-                                        TLocateOptions options) {
+int TzebMemTable::SearchKeyValues(std::string_view key_fields, const std::vector<Variant>& values,
+                                  TLocateOptions options) {
   CheckBrowseMode();
   CursorPosChanged();
   TzebFieldList fields;
@@ -105,8 +104,8 @@ int TzebCustomMemTable::SearchKeyValues(std::string_view key_fields,
 
 // Key field i takes value i. Values come as a list, so the "invalid
 // dimension count" of a multi-dimensional array cannot arise.
-void TzebCustomMemTable::FillKeyRow(TzebRow* key, const TzebFieldList& fields,
-                                    const std::vector<Variant>& values) {
+void TzebMemTable::FillKeyRow(TzebRow* key, const TzebFieldList& fields,
+                              const std::vector<Variant>& values) {
   if (fields.Count() == 0) throw EMemTableError("There must be at least one field");
   if (values.size() == 1 && fields.Count() > 1) throw EMemTableError("More fields than values");
   if (values.size() < static_cast<size_t>(fields.Count())) {
@@ -118,7 +117,7 @@ void TzebCustomMemTable::FillKeyRow(TzebRow* key, const TzebFieldList& fields,
   }
 }
 
-int TzebCustomMemTable::SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key) {
+int TzebMemTable::SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key) {
   if (CurrentIndex().Ordered && CurrentIndex().Count() >= kIndexedSearchMinimum) {
     const TzebIndex* index = IndexForKeys(indexes_, key_fields);
     if (index == nullptr && AutoAddIndexes) index = &AddAutomaticIndex(key_fields);
@@ -127,8 +126,8 @@ int TzebCustomMemTable::SearchThroughIndexes(TzebFieldList& key_fields, TzebRow*
   return ScanCurrentIndex(key_fields, key);
 }
 
-int TzebCustomMemTable::SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields,
-                                           TzebRow* key) {
+int TzebMemTable::SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields,
+                                     TzebRow* key) {
   key_fields.MergeOptions(index.KeyFields);
   const TzebIndexSearch search = SearchIndex(*this, index, &key_fields, key, false, true);
   if (!search.Found || search.Result != 0 || search.Position < 0 ||
@@ -140,7 +139,7 @@ int TzebCustomMemTable::SearchThroughIndex(const TzebIndex& index, TzebFieldList
   return SearchIndexForRecord(*this, CurrentIndex(), row);
 }
 
-int TzebCustomMemTable::ScanCurrentIndex(const TzebFieldList& key_fields, TzebRow* key) {
+int TzebMemTable::ScanCurrentIndex(const TzebFieldList& key_fields, TzebRow* key) {
   StorageLock lock(*common_);
   const TzebIndex& index = CurrentIndex();
   for (int position = 0; position < index.Count(); ++position) {

@@ -1,7 +1,7 @@
 // Reading fields of the row a locate would find, without moving to it.
+#include "query/mem_table.h"
 #include "query/temporary_state.h"
-#include "table/mem_table.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {
@@ -32,9 +32,9 @@ Variant ValueOf(const TField& field) {
 
 }  // namespace
 
-std::vector<Variant> TzebCustomMemTable::Lookup(std::string_view key_fields,
-                                                const std::vector<Variant>& values,
-                                                std::string_view result_fields) {
+std::vector<Variant> TzebMemTable::Lookup(std::string_view key_fields,
+                                          const std::vector<Variant>& values,
+                                          std::string_view result_fields) {
   const int position = SearchKeyValues(key_fields, values, 0);
   found_ = position >= 0;
   if (!found_) return {};

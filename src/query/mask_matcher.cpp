@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "query/ansi_text.h"
 #include "query/query_errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

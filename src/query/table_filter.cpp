@@ -5,11 +5,11 @@
 #include "query/filter_field_catalog.h"
 #include "query/filter_parser.h"
 #include "query/filter_record.h"
-#include "storage/windows_1252.h"
+#include "query/mem_table.h"
 #include "table/date_time.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 #include "table/var_block.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 namespace {
@@ -105,7 +105,7 @@ FilterFieldCatalog CatalogOf(const TzebCustomMemTable& table) {
 
 }  // namespace
 
-void TzebCustomMemTable::SetFilter(std::string text) {
+void TzebMemTable::SetFilter(std::string text) {
   filter_text_ = std::move(text);
   filter_tree_.reset();
   if (!Active()) return;
@@ -114,11 +114,15 @@ void TzebCustomMemTable::SetFilter(std::string text) {
   if (filtered_) RefreshAfterFilterChange();
 }
 
-void TzebCustomMemTable::ParseFilter() {
+void TzebMemTable::ParseFilter() {
   filter_tree_ = ParseFilterText(CatalogOf(*this), filter_text_, FilterOptions, FormatSettings());
 }
 
-bool TzebCustomMemTable::EvaluateFilter(TzebRow* row) {
+void TzebMemTable::PrepareFilterExpression() {
+  if (filter_tree_ == nullptr && !filter_text_.empty()) ParseFilter();
+}
+
+bool TzebMemTable::FilterExpressionAccepts(TzebRow* row) {
   RowUnderTest record(*this, row);
   return EvaluateFilterTree(*filter_tree_, record);
 }

@@ -10,7 +10,7 @@
 #include "storage/value_writer.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 

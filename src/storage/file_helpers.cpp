@@ -10,8 +10,8 @@
 
 #include "storage/file_stream.h"
 #include "storage/stream_errors.h"
-#include "storage/windows_1252.h"
 #include "table/errors.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 

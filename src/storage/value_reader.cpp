@@ -8,7 +8,7 @@
 #include "storage/extended_float.h"
 #include "storage/little_endian.h"
 #include "storage/stream_errors.h"
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 

@@ -9,7 +9,7 @@
 #include "storage/little_endian.h"
 #include "storage/stream_errors.h"
 #include "storage/value_tag.h"
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 

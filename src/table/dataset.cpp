@@ -5,7 +5,7 @@
 
 #include "table/data_source.h"
 #include "table/errors.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

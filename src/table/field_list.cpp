@@ -6,7 +6,7 @@
 #include "table/common.h"
 #include "table/dataset.h"
 #include "table/errors.h"
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "table/text.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

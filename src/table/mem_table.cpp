@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "query/filter_tree.h"
-#include "query/index_search.h"
-#include "query/record_compare.h"
 #include "table/blob_stream.h"
 #include "table/errors.h"
 #include "table/var_block.h"
@@ -133,15 +130,10 @@ void TzebCustomMemTable::InternalOpen() {
   pending_reposition_pos_ = -1;
   indexes_.Reset();
   current_index_ = &indexes_.RowOrderIndex();
-  CreateIndexesFromDefs();
   before_close_ran_ = false;
 }
 
 void TzebCustomMemTable::DoAfterOpen() {
-  for (const auto& index : indexes_.All()) index->Ordered = false;
-  SyncIndexesWithDefs();
-  ApplyIndexSelection();
-  if (!filter_text_.empty()) ParseFilter();
   UpdateNeedsFiltering();
   TDataSet::DoAfterOpen();
 }
@@ -594,7 +586,7 @@ void TzebCustomMemTable::InternalSetToRecord(RecordBuffer buffer) {
 void TzebCustomMemTable::GotoRow(TzebRow* row) {
   if (row == nullptr) return;
   StorageLock lock(*common_);
-  const int position = SearchIndexForRecord(*this, CurrentIndex(), row);
+  const int position = PositionInIndex(CurrentIndex(), row);
   if (position >= 0) row_cursor_ = position;
 }
 
@@ -708,7 +700,7 @@ int TzebCustomMemTable::CompareBookmarksHook(const TBookmark& a, const TBookmark
   if (row_a == nullptr || row_b == nullptr) return 0;
   int difference = 0;
   if (!CurrentIndex().RowOrder) {
-    difference = CompareIndexRecords(*this, CurrentIndex().KeyFields, row_a, row_b, false, true);
+    difference = CompareByIndexKeys(CurrentIndex(), row_a, row_b);
     if (difference == 0) difference = row_a->RowPos - row_b->RowPos;
   }
   if (difference == 0) difference = row_a->SlotId - row_b->SlotId;
@@ -722,7 +714,7 @@ void TzebCustomMemTable::UpdateNeedsFiltering() {
   ++visibility_version_;
   needs_filtering_ = VisibleStatuses != 0 ||
                      (common_->DeletedVersions > 0 && !(VisibleStatuses & StatusBit(rsDeleted))) ||
-                     (filtered_ && (filter_tree_ != nullptr || on_filter_record_));
+                     (filtered_ && (HasFilterExpression() || on_filter_record_));
 }
 
 bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
@@ -738,7 +730,7 @@ bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
   try {
     if (forced || filtered_) {
       if (on_filter_record_) on_filter_record_(*this, accept);
-      if (accept && filter_tree_ != nullptr) accept = EvaluateFilter(row);
+      if (accept && HasFilterExpression()) accept = FilterExpressionAccepts(row);
     }
   } catch (...) {
     record_under_test_ = previous_row;
@@ -759,10 +751,7 @@ void TzebCustomMemTable::SetFiltered(bool value) {
   if (value == filtered_) return;
   filtered_ = value;
   if (!Active()) return;
-  if (value && filter_tree_ == nullptr && !filter_text_.empty()) {
-    SetFilter(filter_text_);
-    return;
-  }
+  if (value) PrepareFilterExpression();
   UpdateNeedsFiltering();
   RefreshAfterFilterChange();
 }

@@ -7,15 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "query/filter_options.h"
 #include "table/common.h"
 #include "table/dataset.h"
 #include "table/index.h"
 #include "table/variant.h"
 
 namespace notavo {
-
-class FilterTree;
 
 // What a progress report is about.
 enum TzebProgressCode : uint8_t { mtpcLoad, mtpcSave, mtpcCopy, mtpcEmpty, mtpcSort, mtpcSearch };
@@ -32,6 +29,12 @@ using TLocateOptions = uint8_t;
 // An in-memory table: every row lives in the table's storage; the cursor
 // walks the current index; closing drops every row. It plugs into the
 // dataset framework by answering its hooks.
+//
+// What needs the filter language and key comparison (the filter expression,
+// the sorted indexes and key searches) is the query layer's: TzebMemTable in
+// query/mem_table.h derives from this class and fills the seams declared
+// below as pure virtual functions. This class defines everything else it
+// declares.
 class TzebCustomMemTable : public TDataSet {
  public:
   using ProgressEvent = std::function<void(TzebCustomMemTable&, int percent, TzebProgressCode)>;
@@ -88,15 +91,9 @@ class TzebCustomMemTable : public TDataSet {
   void SetSortID(int value) { common_->SetSortID(value); }
 
   // --- visibility
-  // The filter text, kept as assigned even when it does not parse. Assigning
-  // it on an open table parses it (failing with the parse error) and, while
-  // filtering is on, moves to the first visible row.
-  const std::string& Filter() const { return filter_text_; }
-  void SetFilter(std::string text);
   bool Filtered() const { return filtered_; }
-  // Options of the next parse of the filter text.
-  notavo::FilterOptions FilterOptions;
-  // Switching re-reads the rows and moves to the first visible one.
+  // Switching re-reads the rows and moves to the first visible one; a kept
+  // filter text is parsed first (failing with the parse error).
   void SetFiltered(bool value);
   void SetOnFilterRecord(FilterRecordEvent handler);
   // When not empty, only rows whose status is in the set are visible.
@@ -113,38 +110,10 @@ class TzebCustomMemTable : public TDataSet {
   // The sorted indexes the table builds when it opens. A change while it is
   // open brings the indexes in line at once.
   TIndexDefs& IndexDefs() { return index_defs_; }
-  // Selects the index whose key field text ("NAME;ID") equals the names
-  // without regard to letter case; empty selects row order; a text that no
-  // index has changes nothing. While the table is closed the names are kept
-  // and applied when it opens.
-  const std::string& IndexFieldNames() const { return index_field_names_; }
-  void SetIndexFieldNames(std::string names);
-  // The same by the index's name.
-  const std::string& IndexName() const { return index_name_; }
-  void SetIndexName(std::string name);
-  // Makes the index (null: the row-order index) current, after leaving a
-  // pending edit. The current record stays current when the new index shows
-  // it; otherwise the first record becomes current.
-  void SelectCurrentIndex(TzebIndex* index);
-  // Loads the index from the stored rows and sorts it. A unique index over
-  // equal keys raises EMemTableDupKey after the sort.
-  void RebuildIndex(TzebIndex& index);
   // Rebuilds every index (after a file brought the rows).
-  void RebuildIndexes();
+  virtual void RebuildIndexes() = 0;
 
-  // --- searching
-  // Moves to the first visible row whose key fields ("NAME", "NAME;ID")
-  // equal the values, one value per key field; false, without moving, when
-  // there is none. A pending edit is posted (or cancelled when unchanged)
-  // first. The key field text may carry option letters ("NAME:C").
-  bool Locate(std::string_view key_fields, const std::vector<Variant>& values,
-              TLocateOptions options);
-  // The values of the result fields ("TEXT", "NAME;TEXT") of the row Locate
-  // would find without options, one per result field; empty when there is
-  // none. The cursor does not move.
-  std::vector<Variant> Lookup(std::string_view key_fields, const std::vector<Variant>& values,
-                              std::string_view result_fields);
-  // Whether the last Locate or Lookup found a row.
+  // Whether the last Locate, Lookup or FindFirst/FindNext found a row.
   bool Found() const { return found_; }
 
   // --- the cursor
@@ -196,6 +165,48 @@ class TzebCustomMemTable : public TDataSet {
  protected:
   friend class TzebBlobStream;
 
+  // --- the query layer's seams
+  enum class IndexChange { kInsert, kEdit, kDelete };
+  // Whether a filter expression is in force, and whether it lets the row
+  // through (the row is RecordUnderTest meanwhile).
+  virtual bool HasFilterExpression() const = 0;
+  virtual bool FilterExpressionAccepts(TzebRow* row) = 0;
+  // Parses a kept filter text that has not been parsed yet; filtering is
+  // about to start.
+  virtual void PrepareFilterExpression() = 0;
+  // Keeps every index in step with a change of the storage: an insert of
+  // new_row (before the 1-based position in row order, -1 to append), an edit
+  // of old_row to the values of new_row (position: old_row's in the current
+  // index), a delete of old_row. The current index's new position of the row
+  // goes to pending_reposition_pos_.
+  virtual void MaintainIndexes(IndexChange change, int position, TzebRow* new_row,
+                               TzebRow* old_row) = 0;
+  // Refuses the values of row when a unique index holds them for another
+  // record than stored (null for an insert).
+  virtual void CheckUniqueKeys(TzebRow* row, TzebRow* stored) = 0;
+  // Brings the indexes in line with changed index definitions.
+  virtual void SyncIndexesWithDefs() = 0;
+  // Position of a stored row in the index, or -1.
+  virtual int PositionInIndex(const TzebIndex& index, TzebRow* row) = 0;
+  // Order of two stored rows by the keys of a sorted index: negative, zero
+  // or positive.
+  virtual int CompareByIndexKeys(const TzebIndex& index, TzebRow* a, TzebRow* b) = 0;
+
+  void RefreshAfterFilterChange();
+
+  // --- state the query layer works on
+  std::unique_ptr<TzebCommon> common_;
+  TzebIndexes indexes_;
+  TzebIndex* current_index_;
+  TzebRow* key_row_ = nullptr;   // the working row of the set-key state
+  TzebRow* calc_row_ = nullptr;  // the working row of the calculated-fields state
+  bool found_ = false;
+  int row_cursor_ = -1;
+  int pending_reposition_pos_ = -1;
+  bool open_ = false;
+  bool filtered_ = false;
+  uint64_t rows_version_ = 0;
+
   RecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(RecordBuffer buffer) override;
   void InternalInitRecord(RecordBuffer buffer) override;
@@ -246,71 +257,17 @@ class TzebCustomMemTable : public TDataSet {
   void GotoRow(TzebRow* row);
   TzebRow* ValidBookmarkRow(const TBookmark& bookmark);
   void CheckClosed() const;
-  void RefreshAfterFilterChange();
-  void ParseFilter();
-  bool EvaluateFilter(TzebRow* row);
   void RunBeforeCloseOnce();
 
-  // --- indexes
-  enum class IndexChange { kInsert, kEdit, kDelete };
-  // Keeps every index in step with a change of the storage: an insert of
-  // new_row (before the 1-based position in row order, -1 to append), an edit
-  // of old_row to the values of new_row (position: old_row's in the current
-  // index), a delete of old_row.
-  void MaintainIndexes(IndexChange change, int position, TzebRow* new_row, TzebRow* old_row);
-  // Refuses the values of row when a unique index holds them for another
-  // record than stored (null for an insert).
-  void CheckUniqueKeys(TzebRow* row, TzebRow* stored);
-  std::unique_ptr<TzebIndex> MakeIndex(std::string name, std::string key_field_text,
-                                       TzebMemTableCompareOptions options);
-  void CreateIndexesFromDefs();
-  void SyncIndexesWithDefs();
-  void ApplyIndexSelection();
-  TzebIndex& AddAutomaticIndex(const TzebFieldList& key_fields);
-  void LoadIndex(TzebIndex& index);
-  int32_t CurrentRecordId();
-  void RepositionOnRecord(int32_t unique_id);
-
-  // --- searching
-  // Position in the current index of the first visible row with the key
-  // values, or -1.
-  int SearchKeyValues(std::string_view key_fields, const std::vector<Variant>& values,
-                      TLocateOptions options);
-  void FillKeyRow(TzebRow* key, const TzebFieldList& fields, const std::vector<Variant>& values);
-  int SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key);
-  int SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields, TzebRow* key);
-  int ScanCurrentIndex(const TzebFieldList& key_fields, TzebRow* key);
-
-  std::unique_ptr<TzebCommon> common_;
-  TzebIndexes indexes_;
-  TzebIndex* current_index_;
   TIndexDefs index_defs_;
-  std::string index_field_names_;
-  std::string index_name_;
-  TzebRow* key_row_ = nullptr;   // the working row of the set-key state
-  TzebRow* calc_row_ = nullptr;  // the working row of the calculated-fields state
-  bool found_ = false;
   int table_id_ = 0;
-  int row_cursor_ = -1;
   int insert_pos_ = -1;
-  int pending_reposition_pos_ = -1;
   TField* auto_inc_field_ = nullptr;
-  bool open_ = false;
   bool before_close_ran_ = false;
-  bool filtered_ = false;
   bool needs_filtering_ = false;
   TzebRow* record_under_test_ = nullptr;
-  uint64_t rows_version_ = 0;
   uint64_t visibility_version_ = 0;
   FilterRecordEvent on_filter_record_;
-  std::string filter_text_;
-  std::unique_ptr<FilterTree> filter_tree_;
-};
-
-// The table as a component publishes it; the behaviour is all in the base.
-class TzebMemTable : public TzebCustomMemTable {
- public:
-  using TzebCustomMemTable::TzebCustomMemTable;
 };
 
 }  // namespace notavo

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 

@@ -8,9 +8,9 @@
 #include "cards/card_file_session.h"
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
+#include "query/mem_table.h"
 #include "storage/data_file_dialogs.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 
 namespace notavo::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include "cards/card_commands.h"
 #include "cards/card_name.h"
 #include "cards/card_table.h"
+#include "query/mem_table.h"
 #include "table/errors.h"
-#include "table/mem_table.h"
 
 namespace notavo::testing {
 namespace {

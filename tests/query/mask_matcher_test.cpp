@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "query/ansi_text.h"
 #include "query/query_errors.h"
+#include "text/ansi_text.h"
 
 namespace notavo {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "card_file_fixture.h"
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "query/ansi_text.h"
+#include "text/ansi_text.h"
 
 #include <cstring>
 
@@ -28,16 +28,20 @@ bool SameTextLocale(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithTextAscii(a, b);
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithText(a, b);
 }
 
-bool StartsWithTextAscii(std::string_view text, std::string_view prefix) {
+bool StartsWithText(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
   }
   return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  return TrimBlanksRight(TrimBlanksLeft(text));
 }
 
 std::string_view TrimBlanksLeft(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "storage/windows_1252.h"
+#include "text/windows_1252.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
