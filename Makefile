@@ -10,7 +10,7 @@ deps:
 	./scripts/install-deps
 
 configure: deps
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(if $(CI),-DNOTAVO_WERROR=ON)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

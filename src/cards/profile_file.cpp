@@ -1,14 +1,11 @@
 #include "cards/profile_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
+#include "storage/file_helpers.h"
+#include "storage/file_replacement.h"
 #include "table/errors.h"
 #include "text/ansi_text.h"
 
@@ -28,18 +25,6 @@ std::string_view Unquote(std::string_view value) {
     return value.substr(1, value.size() - 2);
   }
   return value;
-}
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -184,13 +169,15 @@ std::string ProfileFile::Text() const {
 }
 
 void ProfileFile::Save() const {
-  const std::string temporary = path_ + ".new";
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool written = descriptor >= 0 && WriteAll(descriptor, Text()) && ::fsync(descriptor) == 0;
-  if (descriptor >= 0) written = ::close(descriptor) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw Exception(FormatMessage("Unable to write to %s", {path_}));
+  // A file that cannot be written is reported by one message, whatever the
+  // step that failed; the old file stays as it was.
+  try {
+    FileReplacement replacement(path_);
+    const std::string text = Text();
+    replacement.Stream().WriteBuffer(text.data(), text.size());
+    replacement.Commit();
+  } catch (const Exception&) {
+    throw Exception(FormatMessage("Unable to write to %s", {PathInMessage(path_)}));
   }
 }
 

@@ -28,17 +28,6 @@ std::string ResolveLink(const std::string& path) {
   return error ? path : target.string();
 }
 
-// Makes a rename inside the folder survive a crash.
-void SyncFolder(const std::string& file_path) {
-  const std::string folder = ExtractDir(file_path);
-  const int descriptor =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) throw EWriteError(kStreamWriteError);
-  const bool synced = ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  if (!synced) throw EWriteError(kStreamWriteError);
-}
-
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 
 }  // namespace
@@ -76,7 +65,8 @@ class FileReplacement::EarlyWritebackStream final : public ByteStream {
   int64_t started_ = 0;  // the writeback has been started for the bytes before this offset
 };
 
-FileReplacement::FileReplacement(const std::string& path) : path_(ResolveLink(path)) {
+FileReplacement::FileReplacement(const std::string& path, FileOperations& operations)
+    : path_(ResolveLink(path)), operations_(operations) {
   std::string pattern = path_ + ".saving-XXXXXX";
   int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) CannotCreate(path, errno);
@@ -97,11 +87,12 @@ ByteStream& FileReplacement::Stream() {
 }
 
 void FileReplacement::Commit() {
-  file_->Sync();
+  if (!operations_.SyncFile(file_->Descriptor())) throw EWriteError(kStreamWriteError);
   file_->Close();
-  if (::rename(temporary_path_.c_str(), path_.c_str()) != 0) CannotCreate(path_, errno);
+  if (!operations_.Rename(temporary_path_, path_)) CannotCreate(path_, errno);
   committed_ = true;
-  SyncFolder(path_);
+  // Without this the rename itself may not survive a crash.
+  if (!operations_.SyncFolder(ExtractDir(path_))) throw EWriteError(kStreamWriteError);
 }
 
 }  // namespace notavo

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "storage/file_operations.h"
 #include "storage/file_stream.h"
 
 namespace notavo {
@@ -18,8 +19,10 @@ namespace notavo {
 class FileReplacement {
  public:
   // Creates the temporary file. Fails with EFCreateError "Cannot create file
-  // \"%s\". %s" naming the file to be replaced, not the temporary one.
-  explicit FileReplacement(const std::string& path);
+  // \"%s\". %s" naming the file to be replaced, not the temporary one. The
+  // operations sync and rename at the commit; they must outlive the replacement.
+  explicit FileReplacement(const std::string& path,
+                           FileOperations& operations = FileOperations::System());
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -35,6 +38,7 @@ class FileReplacement {
 
  private:
   std::string path_;
+  FileOperations& operations_;
   std::string temporary_path_;
   class EarlyWritebackStream;
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "storage/stream_errors.h"
 #include "test_support.h"
@@ -89,6 +91,36 @@ TEST(FileReplacementTest, FailuresNameTheFileToBeReplaced) {
   FileReplacement replacement(directory);
   EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, replacement.Commit()),
             "Cannot create file \"" + directory + "\". Is a directory");
+}
+
+// Does what the system does, and notes each step.
+class RecordingOperations final : public FileOperations {
+ public:
+  bool SyncFile(int descriptor) override {
+    steps.push_back("sync file");
+    return System().SyncFile(descriptor);
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    steps.push_back("rename");
+    return System().Rename(from, to);
+  }
+  bool SyncFolder(const std::string& folder) override {
+    steps.push_back("sync folder");
+    return System().SyncFolder(folder);
+  }
+  std::vector<std::string> steps;
+};
+
+TEST(FileReplacementTest, TheContentIsOnTheDeviceBeforeTheRenameAndTheRenameAfter) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path("cards.data");
+  RecordingOperations operations;
+  FileReplacement replacement(path, operations);
+  Write(replacement, "content");
+  EXPECT_TRUE(operations.steps.empty());
+  replacement.Commit();
+  EXPECT_EQ(operations.steps, (std::vector<std::string>{"sync file", "rename", "sync folder"}));
+  EXPECT_EQ(ReadFile(path), "content");
 }
 
 TEST(FileReplacementTest, ALinkKeepsPointingAtTheReplacedFile) {

@@ -411,6 +411,34 @@ TEST_F(CardFileTest, SavingMayAppendOrInsert) {
 namespace notavo::testing {
 namespace {
 
+TEST_F(CardFileTest, AColumnLeftOutIsSkippedAsTheFileTypesIt) {
+  // A file whose third column is an integer, loaded into the card table's own
+  // columns, where the third is the memo: with memos left out of the load,
+  // the column is skipped as the integer the file's type header says it is.
+  TzebMemTable other("zebCards");
+  other.FieldDefs().emplace_back(kCardId, FieldType::ftAutoInc, 0, true);
+  other.FieldDefs().emplace_back(kCardName, FieldType::ftString, 50, true);
+  other.FieldDefs().emplace_back("COUNT", FieldType::ftInteger);
+  other.FieldDefs().emplace_back(kCardDateCreated, FieldType::ftDateTime, 0, true);
+  other.Open();
+  for (const char* name : {"Anna", "Bert"}) {
+    other.Append();
+    other.FieldByName(kCardName).SetAsString(name);
+    other.FieldByName("COUNT").SetAsInteger(70000);
+    other.FieldByName(kCardDateCreated).SetAsDateTime(kGroceriesCreated);
+    other.Post();
+  }
+  MemoryStream stream;
+  TzebBinaryStreamFormat writer;
+  SaveToStreamWithFormat(other, stream, &writer);
+
+  format.sfDef = {sfSaveDef};
+  format.sfBlobs = {sfSaveBlobs};
+  Load(stream.Bytes());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Anna", "Bert"}));
+  EXPECT_TRUE(Field(kCardText).IsNull());
+}
+
 TEST_F(CardFileTest, IndexDefinitionsTravelWithTheFile) {
   AddCard("Carl");
   AddCard("Anna");

@@ -52,6 +52,22 @@ TEST_F(CursorTest, AFilterHidesRowsFromSteppingAndCounting) {
   EXPECT_EQ(cards->RecordCount(), 3);
 }
 
+TEST_F(CursorTest, VisibleStatusesShowOnlyRowsOfThoseStatuses) {
+  cards->First();
+  cards->Next();
+  cards->Edit();
+  Field(kCardText).SetAsString("changed");
+  cards->Post();
+  cards->VisibleStatuses = StatusBit(rsModified);
+  cards->UpdateNeedsFiltering();
+  cards->First();
+  EXPECT_EQ(CurrentName(), "B");
+  EXPECT_EQ(cards->RecordCount(), 1);
+  cards->VisibleStatuses = StatusBit(rsUnmodified);
+  cards->UpdateNeedsFiltering();
+  EXPECT_EQ(cards->RecordCount(), 2);
+}
+
 TEST_F(CursorTest, DeletingUnderAFilterLandsOnAVisibleRow) {
   HideB();
   cards->Delete();
