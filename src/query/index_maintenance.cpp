@@ -21,7 +21,8 @@ void RemoveAt(TzebIndex& index, int position) {
 // Where a sorted index takes a record with these key values.
 int SortedPosition(TzebCustomMemTable& table, const TzebIndex& index, TzebRow* values) {
   if (index.Count() == 0) return 0;
-  const TzebIndexSearch search = SearchIndex(table, index, nullptr, values, true, false);
+  const TzebIndexSearch search =
+      SearchIndex(table, index, nullptr, values, KeyMatch::kEqualOrNext, HiddenRecords::kSearched);
   if (search.Result <= 0 || search.Position < index.Count() - 1) {
     return std::clamp(search.Position, 0, index.Count());
   }
@@ -58,7 +59,7 @@ int MoveEditedRow(TzebCustomMemTable& table, TzebIndex& index, int hint, TzebRow
                   TzebRow* stored) {
   const bool admits = (index.Statuses & StatusBit(rsModified)) != 0;
   const int position = PositionOf(table, index, hint, stored);
-  if (admits && CompareIndexRecords(table, index.KeyFields, values, stored, false, false) == 0) {
+  if (admits && CompareIndexRecords(table, index.KeyFields, values, stored, TieBreak::kNone) == 0) {
     return position;
   }
   if (position >= 0) RemoveAt(index, position);
@@ -125,7 +126,8 @@ void TzebMemTable::CheckUniqueKeys(TzebRow* row, TzebRow* stored) {
         (index.CompareOptions & mtcoNonMaintained)) {
       continue;
     }
-    const TzebIndexSearch search = SearchIndex(*this, index, nullptr, row, false, false);
+    const TzebIndexSearch search =
+        SearchIndex(*this, index, nullptr, row, KeyMatch::kEqual, HiddenRecords::kSearched);
     if (search.Found && index.References[static_cast<size_t>(search.Position)] != stored) {
       throw EMemTableDupKey("Duplicate index value. Operation aborted.");
     }

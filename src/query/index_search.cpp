@@ -13,13 +13,13 @@ constexpr int kProgressStep = 100;
 class KeySearch {
  public:
   KeySearch(TzebCustomMemTable& table, const TzebIndex& index, const TzebFieldList& fields,
-            TzebRow* key, bool nearest, bool respect_filter)
+            TzebRow* key, KeyMatch match, HiddenRecords hidden)
       : table_(table),
         index_(index),
         fields_(fields),
         key_(key),
-        nearest_(nearest),
-        respect_filter_(respect_filter) {}
+        nearest_(match == KeyMatch::kEqualOrNext),
+        respect_filter_(hidden == HiddenRecords::kPassedOver) {}
 
   TzebIndexSearch Sequential() const {
     TzebIndexSearch search;
@@ -70,7 +70,7 @@ class KeySearch {
   // shorter one would stop at records that the key only begins, which in a
   // descending index lie before its place.
   int Compare(int position) const {
-    return CompareIndexRecords(table_, fields_, key_, Row(position), false, false);
+    return CompareIndexRecords(table_, fields_, key_, Row(position), TieBreak::kNone);
   }
 
   bool Visible(int position) const {
@@ -103,16 +103,15 @@ class KeySearch {
 }  // namespace
 
 TzebIndexSearch SearchIndex(TzebCustomMemTable& table, const TzebIndex& index,
-                            const TzebFieldList* key_fields, TzebRow* key, bool nearest,
-                            bool respect_filter) {
+                            const TzebFieldList* key_fields, TzebRow* key, KeyMatch match,
+                            HiddenRecords hidden) {
   table.ReportProgress(0, mtpcSearch);
   TzebIndexSearch search;
   {
     StorageLock lock(table.Common());
     if (index.Count() > 0) {
-      const KeySearch key_search(table, index,
-                                 key_fields != nullptr ? *key_fields : index.KeyFields, key,
-                                 nearest, respect_filter);
+      const KeySearch key_search(
+          table, index, key_fields != nullptr ? *key_fields : index.KeyFields, key, match, hidden);
       const bool by_halves =
           index.Ordered && !index.RowOrder && index.Count() > kSequentialSearchLimit;
       search = by_halves ? key_search.Binary() : key_search.Sequential();
@@ -127,7 +126,8 @@ int SearchIndexForRecord(TzebCustomMemTable& table, const TzebIndex& index, Tzeb
   int from = 0;
   if (index.Ordered && index.Count() > 5) {
     if (index.RowOrder) return SearchIndexForRecordId(index, row->UniqueId);
-    const TzebIndexSearch search = SearchIndex(table, index, nullptr, row, false, false);
+    const TzebIndexSearch search =
+        SearchIndex(table, index, nullptr, row, KeyMatch::kEqual, HiddenRecords::kSearched);
     if (search.Found) from = search.Position;
   }
   return ScanIndexForRecordId(index, row->UniqueId, from);

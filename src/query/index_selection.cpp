@@ -72,7 +72,7 @@ void TzebMemTable::RepositionOnRecord(int32_t unique_id) {
     }
     row_cursor_ = position;
     CursorPosChanged();
-    Resync(false, false);
+    Resync(ResyncMode::kNearest);
   } catch (...) {
     SetCursorBeforeFirst();
     ClearBuffers();

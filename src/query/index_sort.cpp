@@ -24,7 +24,7 @@ class IndexSorter {
  private:
   bool Before(TzebRow* a, TzebRow* b) const { return Compare(a, b) < 0; }
   int Compare(TzebRow* a, TzebRow* b) const {
-    return CompareIndexRecords(table_, fields_, a, b, false, true);
+    return CompareIndexRecords(table_, fields_, a, b, TieBreak::kByPosition);
   }
   void Swap(int a, int b) {
     std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
@@ -82,7 +82,7 @@ void CheckNoDuplicates(TzebCustomMemTable& table, const TzebIndex& index) {
   for (int position = 1; position < index.Count(); ++position) {
     TzebRow* before = index.References[static_cast<size_t>(position - 1)];
     TzebRow* row = index.References[static_cast<size_t>(position)];
-    if (CompareIndexRecords(table, index.KeyFields, before, row, false, false) == 0) {
+    if (CompareIndexRecords(table, index.KeyFields, before, row, TieBreak::kNone) == 0) {
       throw EMemTableDupKey("Duplicate index value. Operation aborted.");
     }
   }

@@ -18,7 +18,7 @@ constexpr int kIndexedSearchMinimum = 21;
 class ScratchRow {
  public:
   explicit ScratchRow(const TzebCommon& common) : common_(common), row_(common.AllocRow()) {}
-  ~ScratchRow() { common_.FreeRow(row_, true, false); }
+  ~ScratchRow() { common_.FreeRow(row_, TzebCommon::RowParts::kWithBlocks); }
   ScratchRow(const ScratchRow&) = delete;
   ScratchRow& operator=(const ScratchRow&) = delete;
   TzebRow* Get() const { return row_; }
@@ -83,7 +83,7 @@ bool TzebMemTable::Locate(std::string_view key_fields, const std::vector<Variant
   found_ = position >= 0;
   if (!found_) return false;
   row_cursor_ = position;
-  Resync(true, true);
+  Resync(ResyncMode::kExactCentered);
   DoAfterScroll();
   return true;
 }
@@ -129,7 +129,8 @@ int TzebMemTable::SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key) 
 int TzebMemTable::SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields,
                                      TzebRow* key) {
   key_fields.MergeOptions(index.KeyFields);
-  const TzebIndexSearch search = SearchIndex(*this, index, &key_fields, key, false, true);
+  const TzebIndexSearch search =
+      SearchIndex(*this, index, &key_fields, key, KeyMatch::kEqual, HiddenRecords::kPassedOver);
   if (!search.Found || search.Result != 0 || search.Position < 0 ||
       search.Position >= index.Count()) {
     return -1;
@@ -144,7 +145,7 @@ int TzebMemTable::ScanCurrentIndex(const TzebFieldList& key_fields, TzebRow* key
   const TzebIndex& index = CurrentIndex();
   for (int position = 0; position < index.Count(); ++position) {
     TzebRow* row = index.References[static_cast<size_t>(position)];
-    if (CompareIndexRecords(*this, key_fields, key, row, false, false) == 0 &&
+    if (CompareIndexRecords(*this, key_fields, key, row, TieBreak::kNone) == 0 &&
         AcceptRecord(row, false)) {
       return position;
     }

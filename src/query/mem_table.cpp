@@ -38,7 +38,7 @@ int TzebMemTable::PositionInIndex(const TzebIndex& index, TzebRow* row) {
 }
 
 int TzebMemTable::CompareByIndexKeys(const TzebIndex& index, TzebRow* a, TzebRow* b) {
-  return CompareIndexRecords(*this, index.KeyFields, a, b, false, true);
+  return CompareIndexRecords(*this, index.KeyFields, a, b, TieBreak::kByPosition);
 }
 
 }  // namespace notavo

@@ -53,7 +53,7 @@ std::optional<TzebFieldValue> ValueOf(const TzebCommon& common, const TzebRow* r
   return Contents(type, {BlockBytes(block), BlockLength(block)});
 }
 
-int TieBreak(const TzebRow* key, const TzebRow* record) {
+int OrderOfEqualKeys(const TzebRow* key, const TzebRow* record) {
   const bool key_placed = key->RowPos >= 0;
   const bool record_placed = record->RowPos >= 0;
   if (!key_placed && !record_placed) {
@@ -67,11 +67,11 @@ int TieBreak(const TzebRow* key, const TzebRow* record) {
 }  // namespace
 
 int CompareRecordKeys(TzebCustomMemTable& table, const TzebFieldList& fields, TzebRow* key,
-                      TzebRow* record, bool partial) {
+                      TzebRow* record) {
   const TzebCommon& common = table.Common();
   const int locale_id = common.LocaleID();
   for (const TzebFieldList::Entry& entry : fields.Entries()) {
-    const TzebifoOptions options = entry.Options | (partial ? mtifoPartial : 0);
+    const TzebifoOptions options = entry.Options;
     const std::optional<TzebFieldValue> key_value = ValueOf(common, key, entry);
     if (!key_value && (options & mtifoIgnoreNull)) continue;
     const std::optional<TzebFieldValue> record_value = ValueOf(common, record, entry);
@@ -90,10 +90,10 @@ int CompareRecordKeys(TzebCustomMemTable& table, const TzebFieldList& fields, Tz
 }
 
 int CompareIndexRecords(TzebCustomMemTable& table, const TzebFieldList& fields, TzebRow* key,
-                        TzebRow* record, bool partial, bool tie_break) {
-  const int result = CompareRecordKeys(table, fields, key, record, partial);
-  if (result != 0 || !tie_break) return result;
-  const int tie = TieBreak(key, record);
+                        TzebRow* record, TieBreak tie_break) {
+  const int result = CompareRecordKeys(table, fields, key, record);
+  if (result != 0 || tie_break == TieBreak::kNone) return result;
+  const int tie = OrderOfEqualKeys(key, record);
   const bool descending = fields.Count() > 0 && (fields[0].Options & mtifoDescending);
   return descending ? -tie : tie;
 }

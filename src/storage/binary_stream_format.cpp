@@ -117,7 +117,7 @@ class RecordVersions {
   ~RecordVersions() {
     for (TzebRow* row = head_; row != nullptr;) {
       TzebRow* older = row->PriorVersion;
-      common_.FreeRow(row, true, false);
+      common_.FreeRow(row, TzebCommon::RowParts::kWithBlocks);
       row = older;
     }
   }

@@ -220,8 +220,10 @@ void TzebCommon::FreeVarData(TzebRow* row) const {
   }
 }
 
-void TzebCommon::FreeRow(TzebRow* row, bool with_blocks, bool with_versions) const {
+void TzebCommon::FreeRow(TzebRow* row, RowParts parts) const {
   if (row == nullptr) return;
+  const bool with_blocks = parts != RowParts::kRowOnly;
+  const bool with_versions = parts == RowParts::kWithBlocksAndVersions;
   if (with_blocks) FreeVarData(row);
   if (with_versions && row->IsStored()) {
     TzebRow* version = row->PriorVersion;
@@ -294,7 +296,7 @@ void TzebCommon::UnstoreRow(TzebRow* row) {
 
 void TzebCommon::ClearRows() {
   StorageLock lock(*this);
-  for (TzebRow* row : rows_) FreeRow(row, true, true);
+  for (TzebRow* row : rows_) FreeRow(row, RowParts::kWithBlocksAndVersions);
   rows_.clear();
   free_slots_.clear();
   NextSlotId = 0;

@@ -72,7 +72,10 @@ class TzebCommon {
   void CopyRowInto(const TzebRow* source, TzebRow* target) const;
   TzebRow* CloneRow(const TzebRow* source, bool with_blocks) const;
   void FreeVarData(TzebRow* row) const;
-  void FreeRow(TzebRow* row, bool with_blocks, bool with_versions) const;
+  // What freeing a row frees besides it: nothing (its blocks belong to
+  // another row), its blocks, or its blocks and its prior versions.
+  enum class RowParts { kRowOnly, kWithBlocks, kWithBlocksAndVersions };
+  void FreeRow(TzebRow* row, RowParts parts) const;
   void MoveVarData(TzebRow* source, TzebRow* target) const;
   // Hands every block of source to target, whose slots hold none; source keeps
   // its indicators but no blocks.

@@ -207,7 +207,7 @@ void TDataSet::SetBufferCount(int count) {
   buffers_.assign(static_cast<size_t>(count), nullptr);
   for (RecordBuffer& buffer : buffers_) buffer = AllocRecordBuffer();
   active_record_ = std::min(active_record_, count - 1);
-  Resync(false, false);
+  Resync(ResyncMode::kNearest);
 }
 
 RecordBuffer TDataSet::ActiveBuffer() const {
@@ -301,10 +301,11 @@ void TDataSet::GetPriorRecords(int limit) {
   }
 }
 
-void TDataSet::Resync(bool exact, bool center) {
+void TDataSet::Resync(ResyncMode mode) {
+  const bool exact_and_centered = mode == ResyncMode::kExactCentered;
   const int previous_active = active_record_;
   RecordBuffer fetched = spare_;
-  if (exact) {
+  if (exact_and_centered) {
     CursorPosChanged();
     if (GetRecord(fetched, TGetMode::gmCurrent, true) != TGetResult::grOK) {
       DatabaseError(kRecordNotFound, name_);
@@ -323,7 +324,7 @@ void TDataSet::Resync(bool exact, bool center) {
   bof_ = false;
   eof_ = false;
   const int wanted_before =
-      center ? (BufferCount() - 1) / 2 : std::min(previous_active, BufferCount() - 1);
+      exact_and_centered ? (BufferCount() - 1) / 2 : std::min(previous_active, BufferCount() - 1);
   int before = 0;
   while (before < wanted_before && GetPriorRecord()) ++before;
   active_record_ = before;
@@ -404,7 +405,7 @@ void TDataSet::Refresh() {
   CheckBrowseMode();
   UpdateCursorPos();
   Fire(BeforeRefresh);
-  Resync(false, false);
+  Resync(ResyncMode::kNearest);
   Fire(AfterRefresh);
 }
 
@@ -450,7 +451,7 @@ void TDataSet::EndInsertAppend() {
   } catch (...) {
     UpdateCursorPos();
     SetState(TDataSetState::dsBrowse);
-    Resync(false, false);
+    Resync(ResyncMode::kNearest);
     throw;
   }
   modified_ = false;
@@ -570,7 +571,7 @@ void TDataSet::LeaveEditing() {
     if (field->IsBlob()) CloseBlob(*field);
   }
   SetState(TDataSetState::dsBrowse);
-  Resync(false, false);
+  Resync(ResyncMode::kNearest);
 }
 
 void TDataSet::CheckOperation(void (TDataSet::*operation)(), const ErrorEvent& on_error) {
@@ -609,7 +610,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   DoBeforeScroll();
   InternalGotoBookmark(bookmark.empty() ? nullptr : &bookmark);
-  Resync(true, true);
+  Resync(ResyncMode::kExactCentered);
   DoAfterScroll();
 }
 

@@ -186,9 +186,11 @@ class TDataSet {
   void CheckActive() const;
   void CheckRequiredFields();
   void ClearBuffers();
-  // Refills the window around the engine's cursor; exact fails when the
-  // current row cannot be fetched, center puts it in the middle.
-  void Resync(bool exact, bool center);
+  // How the window is refilled around the engine's cursor: around the row
+  // nearest to it, or exactly the current row (failing when it cannot be
+  // fetched) put in the middle of the window.
+  enum class ResyncMode { kNearest, kExactCentered };
+  void Resync(ResyncMode mode);
   // The engine moved its cursor on its own.
   void CursorPosChanged() { current_record_ = -1; }
   // Puts the engine's cursor onto the active buffer.

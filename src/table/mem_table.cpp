@@ -194,7 +194,7 @@ RecordBuffer TzebCustomMemTable::AllocRecordBuffer() {
 }
 
 void TzebCustomMemTable::FreeRecordBuffer(RecordBuffer buffer) {
-  common_->FreeRow(buffer, true, false);
+  common_->FreeRow(buffer, TzebCommon::RowParts::kWithBlocks);
 }
 
 void TzebCustomMemTable::InternalInitRecord(RecordBuffer buffer) {
@@ -455,7 +455,7 @@ void TzebCustomMemTable::InternalPost() {
     common_->AddRow(row);
   } catch (...) {
     common_->TakeBlocks(row, buffer);
-    common_->FreeRow(row, false, false);
+    common_->FreeRow(row, TzebCommon::RowParts::kRowOnly);
     throw;
   }
   row->TransLevel = common_->TransLevel;
@@ -478,14 +478,14 @@ void TzebCustomMemTable::InternalDelete() {
     return;
   }
   common_->UnstoreRow(stored);
-  common_->FreeRow(stored, true, true);
+  common_->FreeRow(stored, TzebCommon::RowParts::kWithBlocksAndVersions);
 }
 
 void TzebCustomMemTable::DoAfterPost() {
   if (AutoReposition && pending_reposition_pos_ >= 0) {
     row_cursor_ = pending_reposition_pos_;
     pending_reposition_pos_ = -1;
-    Resync(false, false);
+    Resync(ResyncMode::kNearest);
   }
   TDataSet::DoAfterPost();
 }
@@ -601,12 +601,12 @@ int TzebCustomMemTable::GetRecordCount() {
     SetCursorBeforeFirst();
     while (GetRecord(scratch, TGetMode::gmNext, false) == TGetResult::grOK) ++count;
   } catch (...) {
-    common_->FreeRow(scratch, true, false);
+    common_->FreeRow(scratch, TzebCommon::RowParts::kWithBlocks);
     row_cursor_ = previous_cursor;
     RestoreState(previous_state);
     throw;
   }
-  common_->FreeRow(scratch, true, false);
+  common_->FreeRow(scratch, TzebCommon::RowParts::kWithBlocks);
   row_cursor_ = previous_cursor;
   RestoreState(previous_state);
   return count;
@@ -630,7 +630,7 @@ void TzebCustomMemTable::SetRecNoHook(int value) {
     row_cursor_ = value - 1;
     DoAfterScroll();
     CursorPosChanged();
-    Resync(false, false);
+    Resync(ResyncMode::kNearest);
   } else {
     MoveBy(value - current);
   }
@@ -776,7 +776,7 @@ bool TzebCustomMemTable::FindRecord(bool restart, bool forward) {
   }
   found_ = found;
   if (found) {
-    Resync(true, true);
+    Resync(ResyncMode::kExactCentered);
     DoAfterScroll();
   }
   return found;
