@@ -48,6 +48,8 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
                      kReplacementCharacter, nullptr, &status);
+  // Ill-formed text is substituted, not refused; a failure is the library's own.
+  if (U_FAILURE(status)) throw EMemTableError(u_errorName(status));
   return utf8;
 }
 
@@ -60,6 +62,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(utf16.data(), length, &length, utf8.data(),
                        static_cast<int32_t>(utf8.size()), kReplacementCharacter, nullptr, &status);
+  if (U_FAILURE(status)) throw EMemTableError(u_errorName(status));
   return utf16;
 }
 

@@ -78,17 +78,22 @@ size_t FileStream::Write(const char* data, size_t size) {
   return done;
 }
 
+// A position or size the system cannot give (a pipe has no position) is a
+// failure of the medium, reported like a short read.
 int64_t FileStream::Position() const {
-  return ::lseek(descriptor_, 0, SEEK_CUR);
+  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) throw EReadError(kStreamReadError);
+  return position;
 }
 
 void FileStream::SetPosition(int64_t position) {
-  ::lseek(descriptor_, position, SEEK_SET);
+  if (::lseek(descriptor_, position, SEEK_SET) < 0) throw EReadError(kStreamReadError);
 }
 
 int64_t FileStream::Size() const {
   struct stat status;
-  return ::fstat(descriptor_, &status) == 0 ? status.st_size : 0;
+  if (::fstat(descriptor_, &status) != 0) throw EReadError(kStreamReadError);
+  return status.st_size;
 }
 
 void FileStream::SetSize(int64_t size) {

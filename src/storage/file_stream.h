@@ -28,6 +28,8 @@ class FileStream final : public ByteStream {
 
   size_t Read(char* data, size_t size) override;
   size_t Write(const char* data, size_t size) override;
+  // These raise EReadError "Stream read error" when the system cannot tell
+  // or move the position (a pipe) or the size.
   int64_t Position() const override;
   void SetPosition(int64_t position) override;
   int64_t Size() const override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -68,6 +69,15 @@ TEST(FileStreamTest, FailuresNameTheFullPathAndTheReason) {
 TEST(FileStreamTest, AFullDeviceRefusesWrites) {
   FileStream stream("/dev/full", FileStream::Mode::kCreate);
   EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, stream.WriteBuffer("x", 1)), "Stream write error");
+}
+
+TEST(FileStreamTest, APipeHasNoPositionAndSaysSo) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  FileStream reading(ends[0]);
+  FileStream writing(ends[1]);
+  EXPECT_THROW(reading.Position(), EReadError);
+  EXPECT_THROW(reading.SetPosition(0), EReadError);
 }
 
 TEST(MemoryStreamTest, GrowsOnWriteAndReadsToItsEnd) {
