@@ -431,9 +431,6 @@ FieldType TzebCustomBinaryStreamFormat::TypeToSkip(TzebCustomMemTable& table, si
 
 void TzebCustomBinaryStreamFormat::StoreRecord(TzebCustomMemTable& table, TzebRow* row) {
   TzebCommon& common = table.Common();
-  row->SlotId = common.NextSlotId++;
-  row->UniqueId = common.NextUniqueId++;
-  row->RowFlags |= TzebRow::kStoredFlag;
   common.AppendStoredRow(row);
   if (row->RowStatus == rsDeleted) ++common.DeletedVersions;
 }

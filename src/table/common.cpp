@@ -267,12 +267,26 @@ bool TzebCommon::UniqueIdsExhaustedByNextRow() const {
   return free_slots_.empty() && NextUniqueId + 1 >= kUniqueIdLimit;
 }
 
+namespace {
+
+[[noreturn]] void RefuseExhaustedIds() {
+  throw EMemTableFatalError("Bookmark counter is out of range. Please close and reopen table.");
+}
+
+}  // namespace
+
+void TzebCommon::AppendStoredRow(TzebRow* row) {
+  if (NextUniqueId + 1 >= kUniqueIdLimit) RefuseExhaustedIds();
+  row->SlotId = NextSlotId++;
+  row->UniqueId = NextUniqueId++;
+  row->RowFlags |= TzebRow::kStoredFlag;
+  rows_.push_back(row);
+}
+
 void TzebCommon::AddRow(TzebRow* row) {
   StorageLock lock(*this);
   // Refused before anything is stored, so a failed post leaves no half-stored row.
-  if (UniqueIdsExhaustedByNextRow()) {
-    throw EMemTableFatalError("Bookmark counter is out of range. Please close and reopen table.");
-  }
+  if (UniqueIdsExhaustedByNextRow()) RefuseExhaustedIds();
   if (free_slots_.empty()) {
     row->SlotId = NextSlotId++;
     row->UniqueId = NextUniqueId++;

@@ -54,6 +54,8 @@ class TzebCommon {
   size_t DataSize() const { return data_size_; }
   size_t RowSize() const { return sizeof(TzebRow) + data_size_; }
   int FieldCount() const { return field_count_; }
+  // The per-field facts below take a field number from 1 to FieldCount(),
+  // after BuildRowLayout; other numbers are not checked.
   int32_t FieldOffset(int field_number) const { return field_offsets_[field_number]; }
   uint8_t FieldFlags(int field_number) const { return field_flags_[field_number]; }
   FieldType FieldTypeOf(int field_number) const { return field_types_[field_number]; }
@@ -67,6 +69,8 @@ class TzebCommon {
   uint8_t* BookmarkEntry(TzebRow* row, int table_id) const;
 
   // --- rows
+  // A new row of the layout's size, all zero: owned by the caller until
+  // AddRow or AppendStoredRow hands it to the storage; FreeRow frees it.
   TzebRow* AllocRow() const;
   void ResetRow(TzebRow* row) const;
   void CopyRowInto(const TzebRow* source, TzebRow* target) const;
@@ -80,18 +84,25 @@ class TzebCommon {
   // Hands every block of source to target, whose slots hold none; source keeps
   // its indicators but no blocks.
   void TakeBlocks(TzebRow* source, TzebRow* target) const;
+  // Stores the row (a free slot first), giving it its slot and identifier;
+  // the storage owns it from then on. Fails, storing nothing, when the
+  // identifiers are used up.
   void AddRow(TzebRow* row);
   void UnstoreRow(TzebRow* row);
   void ClearRows();
   // Whether storing one more row would use up the unique identifiers.
   bool UniqueIdsExhaustedByNextRow() const;
   const std::vector<TzebRow*>& Rows() const { return rows_; }
-  // Appends a row as the file reader delivers it, keeping its own numbers.
-  void AppendStoredRow(TzebRow* row) { rows_.push_back(row); }
+  // Stores a row as the file reader delivers it: after every stored row,
+  // with the next slot and identifier. Fails like AddRow.
+  void AppendStoredRow(TzebRow* row);
   // Makes room for this many rows at once, ahead of a load.
   void ReserveRows(size_t count) { rows_.reserve(count); }
 
   // --- counters
+  // NextUniqueId and NextSlotId only grow while rows are stored; identifiers
+  // stay below kUniqueIdLimit because every row is stored through AddRow or
+  // AppendStoredRow, which check it.
   uint32_t DataId() const { return data_id_; }
   int32_t NextUniqueId = 0;
   int32_t NextSlotId = 0;

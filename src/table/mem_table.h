@@ -151,7 +151,10 @@ class TzebCustomMemTable : public TDataSet {
   // A bookmark of a stored row, for GotoBookmark.
   TBookmark BookmarkOf(TzebRow* row);
 
-  // Set while rows are written or read directly (the file format does this).
+  // While set, every field read and write targets this row instead of the
+  // current record: the file format sets it around writing or reading a row
+  // directly and resets it to null when done (also on failure, through a
+  // scope); nothing else sets it.
   TzebRow* WorkingRowOverride = nullptr;
   bool SuppressReadOnlyCheck = false;
   bool KeepLoadedAutoInc = false;

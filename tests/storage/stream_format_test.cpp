@@ -439,6 +439,16 @@ TEST_F(CardFileTest, AColumnLeftOutIsSkippedAsTheFileTypesIt) {
   EXPECT_TRUE(Field(kCardText).IsNull());
 }
 
+TEST_F(CardFileTest, LoadingStopsWhereTheIdentifiersRunOut) {
+  for (const char* name : {"Anna", "Bert", "Carl"}) AddCard(name);
+  const std::string bytes = Save();
+  format.OnBeforeLoad = [this](TzebCustomStreamFormat&) {
+    cards->Common().NextUniqueId = 2'147'483'597;
+  };
+  EXPECT_EQ(LoadFailure(bytes), "Bookmark counter is out of range. Please close and reopen table.");
+  EXPECT_EQ(cards->Common().Rows().size(), 2u);
+}
+
 TEST_F(CardFileTest, IndexDefinitionsTravelWithTheFile) {
   AddCard("Carl");
   AddCard("Anna");
