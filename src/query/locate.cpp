@@ -5,7 +5,7 @@
 #include "query/index_search.h"
 #include "query/mem_table.h"
 #include "query/record_compare.h"
-#include "query/temporary_state.h"
+#include "table/temporary_state.h"
 #include "table/errors.h"
 
 namespace notavo {
@@ -111,7 +111,8 @@ void TzebMemTable::FillKeyRow(TzebRow* key, const TzebFieldList& fields,
   if (values.size() < static_cast<size_t>(fields.Count())) {
     throw ERangeError("Variant or safe array index out of bounds");
   }
-  const TemporaryState state(*this, TDataSetState::dsSetKey, key_row_, key);
+  const TemporaryState state(*this, TDataSetState::dsSetKey);
+  const TemporaryWorkingRow working_row(key_row_, key);
   for (int i = 0; i < fields.Count(); ++i) {
     AssignKeyValue(*fields[i].Field, values[static_cast<size_t>(i)]);
   }

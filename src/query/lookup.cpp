@@ -1,6 +1,6 @@
 // Reading fields of the row a locate would find, without moving to it.
 #include "query/mem_table.h"
-#include "query/temporary_state.h"
+#include "table/temporary_state.h"
 #include "text/ansi_text.h"
 
 namespace notavo {
@@ -39,7 +39,8 @@ std::vector<Variant> TzebMemTable::Lookup(std::string_view key_fields,
   found_ = position >= 0;
   if (!found_) return {};
   TzebRow* row = CurrentIndex().References[static_cast<size_t>(position)];
-  const TemporaryState state(*this, TDataSetState::dsCalcFields, calc_row_, row);
+  const TemporaryState state(*this, TDataSetState::dsCalcFields);
+  const TemporaryWorkingRow working_row(calc_row_, row);
   std::vector<Variant> result;
   size_t start = 0;
   while (start < result_fields.size()) {

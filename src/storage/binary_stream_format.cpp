@@ -6,6 +6,7 @@
 #include "storage/column_value.h"
 #include "storage/layout_version.h"
 #include "storage/stream_errors.h"
+#include "table/temporary_state.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/errors.h"
@@ -82,20 +83,6 @@ void OpenWithColumns(TzebCustomMemTable& table, const std::vector<ColumnDescript
     field.SetDisplayWidth(created[index].DisplayWidth);
   }
 }
-
-// Keeps the table in insert state, so that column values can be written, for a scope.
-class TemporaryState {
- public:
-  TemporaryState(TzebCustomMemTable& table, TDataSetState state)
-      : table_(table), previous_(table.SetTempState(state)) {}
-  ~TemporaryState() { table_.RestoreState(previous_); }
-  TemporaryState(const TemporaryState&) = delete;
-  TemporaryState& operator=(const TemporaryState&) = delete;
-
- private:
-  TzebCustomMemTable& table_;
-  TDataSetState previous_;
-};
 
 // Points the table's field access at no particular row again when a scope ends.
 class WorkingRowScope {
@@ -342,6 +329,7 @@ void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
 }
 
 void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
+  // Column values can be written only in insert state.
   TemporaryState insert_state(table, TDataSetState::dsInsert);
   table.RestartAutoInc();
   ReserveRowsForStream(table);
