@@ -9,9 +9,9 @@
 
 #include "cards/card_table.h"
 #include "storage/binary_stream_format.h"
-#include "storage/memory_stream.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
+#include "text/memory_stream.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "storage/file_type_table.h"
-#include "storage/memory_stream.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/errors.h"
+#include "text/memory_stream.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "storage/byte_stream.h"
 #include "storage/column_value.h"
 #include "storage/layout_version.h"
-#include "storage/stream_errors.h"
-#include "table/temporary_state.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
+#include "table/temporary_state.h"
 #include "text/ansi_text.h"
+#include "text/byte_stream.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "storage/file_type_table.h"
-#include "storage/stream_errors.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/field.h"
 #include "table/mem_table.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 

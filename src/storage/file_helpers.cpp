@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "storage/file_stream.h"
-#include "storage/stream_errors.h"
 #include "table/errors.h"
+#include "text/stream_errors.h"
 #include "text/windows_1252.h"
 
 namespace notavo {

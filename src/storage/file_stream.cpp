@@ -9,7 +9,8 @@
 #include <filesystem>
 
 #include "storage/file_helpers.h"
-#include "storage/stream_errors.h"
+#include "table/errors.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 

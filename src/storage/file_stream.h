@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/byte_stream.h"
+#include "text/byte_stream.h"
 
 namespace notavo {
 

@@ -1,8 +1,8 @@
 #include "storage/stream_format.h"
 
-#include "storage/memory_stream.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
+#include "text/memory_stream.h"
 
 namespace notavo {
 

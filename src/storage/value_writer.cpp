@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 
-#include "storage/byte_stream.h"
 #include "storage/extended_float.h"
 #include "storage/little_endian.h"
-#include "storage/stream_errors.h"
 #include "storage/value_tag.h"
+#include "text/byte_stream.h"
+#include "text/stream_errors.h"
 #include "text/windows_1252.h"
 
 namespace notavo {

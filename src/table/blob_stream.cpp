@@ -50,9 +50,9 @@ void TzebBlobStream::Load() {
   SetPosition(0);
 }
 
-size_t TzebBlobStream::Write(const void* bytes, size_t count) {
+size_t TzebBlobStream::Write(const char* data, size_t size) {
   if (mode_ != TBlobStreamMode::bmRead) modified_ = true;
-  return TMemoryStream::Write(bytes, count);
+  return MemoryStream::Write(data, size);
 }
 
 void TzebBlobStream::StoreBytes() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "table/dataset_types.h"
-#include "table/tmemory_stream.h"
+#include "text/memory_stream.h"
 
 namespace notavo {
 
@@ -13,12 +13,12 @@ class TzebCustomMemTable;
 // opening for writing empties the value. Releasing a modified stream stores
 // its bytes in the working row: none stores a null. The stream must not
 // outlive the field operation that opened it.
-class TzebBlobStream : public TMemoryStream {
+class TzebBlobStream final : public MemoryStream {
  public:
   TzebBlobStream(TzebCustomMemTable& table, TField& field, TBlobStreamMode mode);
   ~TzebBlobStream() override;
 
-  size_t Write(const void* bytes, size_t count) override;
+  size_t Write(const char* data, size_t size) override;
   bool Modified() const { return modified_; }
 
  private:

@@ -9,7 +9,7 @@
 #include "table/dataset_types.h"
 #include "table/field.h"
 #include "table/field_def.h"
-#include "table/tmemory_stream.h"
+#include "text/memory_stream.h"
 
 namespace notavo {
 
@@ -92,7 +92,7 @@ class TDataSet {
 
   // --- blob fields: a stream over the field of the working record; releasing
   // the stream stores what was written.
-  std::unique_ptr<TMemoryStream> CreateBlobStream(TField& field, TBlobStreamMode mode) {
+  std::unique_ptr<MemoryStream> CreateBlobStream(TField& field, TBlobStreamMode mode) {
     return CreateBlobStreamHook(field, mode);
   }
   // Replaces a blob field's value, as writing the bytes to a new write stream
@@ -160,8 +160,8 @@ class TDataSet {
   virtual void InternalDelete() = 0;
   virtual bool GetFieldDataHook(const TField& field, void* destination) = 0;
   virtual void SetFieldDataHook(TField& field, const void* source) = 0;
-  virtual std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field,
-                                                              TBlobStreamMode mode) = 0;
+  virtual std::unique_ptr<MemoryStream> CreateBlobStreamHook(TField& field,
+                                                             TBlobStreamMode mode) = 0;
   virtual void CloseBlob(TField& /*field*/) {}
   virtual int GetRecordCount() = 0;
   virtual int GetRecNo() = 0;

@@ -345,8 +345,8 @@ void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
   SetSlotBlock(slot, MakeBlockCopy(bytes.data(), bytes.size()));
 }
 
-std::unique_ptr<TMemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,
-                                                                        TBlobStreamMode mode) {
+std::unique_ptr<MemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,
+                                                                       TBlobStreamMode mode) {
   if (!field.IsBlob()) {
     throw EDatabaseError(FormatMessage("Invalid class typecast: field '%s' is not a blob field",
                                        {field.DisplayName()}));

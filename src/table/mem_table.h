@@ -232,7 +232,7 @@ class TzebCustomMemTable : public TDataSet {
   void InternalDelete() override;
   bool GetFieldDataHook(const TField& field, void* destination) override;
   void SetFieldDataHook(TField& field, const void* source) override;
-  std::unique_ptr<TMemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
+  std::unique_ptr<MemoryStream> CreateBlobStreamHook(TField& field, TBlobStreamMode mode) override;
   void SetBlobData(TField& field, std::string_view bytes) override;
   // A blob may be written only in edit or insert state, and not when read-only.
   void CheckBlobWritable(const TField& field) const;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "card_file_fixture.h"
-#include "storage/memory_stream.h"
+#include "text/memory_stream.h"
 
 namespace notavo {
 namespace {

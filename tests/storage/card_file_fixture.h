@@ -10,11 +10,11 @@
 
 #include "cards/card_table.h"
 #include "storage/binary_stream_format.h"
-#include "storage/memory_stream.h"
 #include "storage/table_format_io.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "test_support.h"
+#include "text/memory_stream.h"
 
 namespace notavo::testing {
 

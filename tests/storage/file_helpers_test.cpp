@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "storage/stream_errors.h"
 #include "test_support.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {

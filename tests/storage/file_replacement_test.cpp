@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/stream_errors.h"
 #include "test_support.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {

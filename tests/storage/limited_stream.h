@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "storage/byte_stream.h"
-#include "storage/memory_stream.h"
+#include "text/byte_stream.h"
+#include "text/memory_stream.h"
 
 namespace notavo::testing {
 

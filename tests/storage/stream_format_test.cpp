@@ -9,7 +9,7 @@
 
 #include "card_file_fixture.h"
 #include "limited_stream.h"
-#include "storage/stream_errors.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "storage/file_type_table.h"
-#include "storage/memory_stream.h"
-#include "storage/stream_errors.h"
 #include "storage/value_writer.h"
 #include "test_support.h"
+#include "text/memory_stream.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {

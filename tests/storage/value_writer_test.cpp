@@ -7,9 +7,9 @@
 
 #include "storage/file_stream.h"
 #include "storage/file_type_table.h"
-#include "storage/memory_stream.h"
-#include "storage/stream_errors.h"
 #include "test_support.h"
+#include "text/memory_stream.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {

@@ -1,9 +1,9 @@
-#include "storage/byte_stream.h"
+#include "text/byte_stream.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "storage/stream_errors.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 

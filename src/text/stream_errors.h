@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/errors.h"
+#include "text/exception.h"
 
 namespace notavo {
 

@@ -1,4 +1,4 @@
-#include "storage/memory_stream.h"
+#include "text/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "storage/byte_stream.h"
+#include "text/byte_stream.h"
 
 namespace notavo {
 
 // A stream over bytes held in memory; writing never fails.
-class MemoryStream final : public ByteStream {
+class MemoryStream : public ByteStream {
  public:
   MemoryStream() = default;
   explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
@@ -21,6 +21,12 @@ class MemoryStream final : public ByteStream {
   void SetSize(int64_t size) override;
 
   std::string_view Bytes() const { return bytes_; }
+  // The bytes themselves, to be filled in one step; the position stays.
+  std::string& Buffer() { return bytes_; }
+  void Clear() {
+    bytes_.clear();
+    position_ = 0;
+  }
 
  private:
   std::string bytes_;
