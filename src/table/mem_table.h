@@ -145,6 +145,12 @@ class TzebCustomMemTable : public TDataSet {
   // that caches rows compares them to know when to reload.
   uint64_t RowsVersion() const { return rows_version_; }
   uint64_t ContentVersion() const { return rows_version_ + visibility_version_; }
+  // For views that keep rows themselves (a list sorted its own way): the
+  // stored rows in the current index's order, valid until RowsVersion
+  // changes, and whether a row is visible now (the filter and the visible
+  // statuses let it through).
+  const std::vector<TzebRow*>& RowsInOrder() { return CurrentIndex().References; }
+  bool IsVisible(TzebRow* row) { return AcceptRecord(row, false); }
   // The stored row the current record was fetched from; null without one
   // (an empty table, or a new record not yet posted).
   TzebRow* CurrentStoredRow();

@@ -93,7 +93,7 @@ bool CardListModel::Reload() {
 }
 
 void CardListModel::SortAll() {
-  const auto& rows = cards_.CurrentIndex().References;
+  const auto& rows = cards_.RowsInOrder();
   sorted_.assign(rows.begin(), rows.end());
   if (name_field_ == nullptr) return;
   // A card in edit shows the name it is being given, and sorts by it.
@@ -117,7 +117,7 @@ void CardListModel::FilterVisible() {
   }
   visible_.clear();
   for (TzebRow* row : sorted_) {
-    if (cards_.AcceptRecord(row, false)) visible_.push_back(row);
+    if (cards_.IsVisible(row)) visible_.push_back(row);
   }
 }
 
