@@ -121,6 +121,8 @@ void TfrmMain::ConnectHandlers() {
     connect(action, &QAction::triggered, this,
             [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
+  // The close sequence, with its question, as the title bar's close box runs it.
+  connect(btnExit, &QAction::triggered, this, &QWidget::close);
   connect(comboFont, &QFontComboBox::currentFontChanged, this,
           [this] { Guarded([this] { comboFontChange(); }); });
   connect(comboFont->lineEdit(), &QLineEdit::editingFinished, this,
@@ -147,6 +149,11 @@ void TfrmMain::ConnectHandlers() {
 // ---------------------------------------------------------------- keyboard state
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == edtSearch || watched == gridNames)) {
+    bool handled = false;
+    Guarded([&] { handled = SearchKeyPressed(watched, *static_cast<QKeyEvent*>(event)); });
+    if (handled) return true;
+  }
   // Each press reaches its window once; the widgets it then passes through
   // are not counted again.
   if (watched->isWindowType()) {
@@ -323,6 +330,47 @@ void TfrmMain::btnDeleteClick() {
 
 void TfrmMain::btnFindClick() {
   edtSearch->setFocus();
+  edtSearch->selectAll();
+}
+
+bool TfrmMain::SearchKeyPressed(QObject* watched, const QKeyEvent& event) {
+  if (event.modifiers() & ~Qt::KeypadModifier) return false;
+  const int key = event.key();
+  if (watched == edtSearch) {
+    if (key == Qt::Key_Escape && !edtSearch->text().isEmpty()) {
+      ClearSearchKeepingTheCard();
+      return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) &&
+        gridNames->isEnabled()) {
+      gridNames->setFocus();
+      return true;
+    }
+    return false;
+  }
+  // Up from the first card goes back to the search box.
+  if (key == Qt::Key_Up && gridNames->currentIndex().row() <= 0) {
+    edtSearch->setFocus();
+    return true;
+  }
+  return false;
+}
+
+void TfrmMain::ClearSearchKeepingTheCard() {
+  const int id = Commands().CurrentId();
+  edtSearch->clear();
+  if (id != 0) Commands().LocateCardById(id);
+}
+
+void TfrmMain::ShowSearchCount() {
+  if (edtSearch->text().isEmpty()) {
+    lblSearchCount->clear();
+    return;
+  }
+  const int matches = gridNamesModel->rowCount();
+  const auto total = static_cast<int>(zebCards.RowsInOrder().size());
+  lblSearchCount->setText(matches == 0 ? tr("No card matches")
+                                       : tr("%1 of %2 cards").arg(matches).arg(total));
 }
 
 void TfrmMain::edtSearchPropertiesChange() {
@@ -334,10 +382,12 @@ void TfrmMain::edtSearchPropertiesChange() {
   } catch (...) {
     // The failed search left every card visible.
     UpdateCardCommands();
+    lblSearchCount->clear();
     throw;
   }
   // Erasing a search that matched nothing must enable the card commands again.
   UpdateCardCommands();
+  ShowSearchCount();
 }
 
 // ---------------------------------------------------------------- the card list

@@ -9,6 +9,8 @@
 #include "table/data_source.h"
 #include "ui/main_window_ui.h"
 
+class QKeyEvent;
+
 namespace notavo {
 
 class CardReport;
@@ -99,6 +101,11 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
   void SyncGridLater();
+  // The search box's keys: Escape clears the search, Enter and Down go to the
+  // card list; Up from the list's first card comes back. True when handled.
+  bool SearchKeyPressed(QObject* watched, const QKeyEvent& event);
+  void ClearSearchKeepingTheCard();
+  void ShowSearchCount();
   void GridSelectionChanged();
   void ApplyBodyFont();
   void RefreshLockKeys();

@@ -24,6 +24,21 @@
 #include "ui/ribbon.h"
 
 namespace notavo {
+namespace {
+
+// "Save (Ctrl+S)": the hint names the command's keys.
+void ShowKeysInHint(QAction& action) {
+  const QList<QKeySequence> keys = action.shortcuts();
+  if (keys.isEmpty()) return;
+  QStringList names;
+  for (const QKeySequence& key : keys) names << key.toString(QKeySequence::NativeText);
+  const QString hint =
+      QStringLiteral("%1 (%2)").arg(action.toolTip(), names.join(QStringLiteral(", ")));
+  action.setToolTip(hint);
+  action.setStatusTip(hint);
+}
+
+}  // namespace
 
 void MainWindowUi::SetupUi(QMainWindow& window, TDataSource& source, TzebMemTable& cards) {
   window.setObjectName("frmMain");
@@ -87,7 +102,18 @@ void MainWindowUi::CreateActions(QMainWindow& window) {
                  CommandIcon("help-contents", QStyle::SP_DialogHelpButton));
   dxBarLargeButton8 = make("dxBarLargeButton8", QObject::tr("&About"), QObject::tr("About"),
                            CommandIcon("help-about", QStyle::SP_MessageBoxInformation));
+  btnExit = make("btnExit", QObject::tr("E&xit"), QObject::tr("Exit"),
+                 CommandIcon("application-exit", QStyle::SP_DialogCloseButton));
+  // The keys people reach for by habit, as the desktop binds them.
+  btnNew->setShortcut(QKeySequence::New);
+  btnSave->setShortcut(QKeySequence::Save);
+  btnPrint->setShortcut(QKeySequence::Print);
+  btnFind->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(QKeySequence::Find)});
+  // Some platforms bind no key to Quit; Ctrl+Q is what users of this desktop expect.
+  const QKeySequence quit(QKeySequence::Quit);
+  btnExit->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
   for (QAction* action : {btnRename, btnFind}) action->setShortcutContext(Qt::WindowShortcut);
+  for (QAction* action : window.actions()) ShowKeysInHint(*action);
   // The access letters of the large buttons work from anywhere in the window.
   const std::pair<QAction*, QKeySequence> access_keys[] = {
       {btnSave, QKeySequence("Alt+S")},   {btnPrint, QKeySequence("Alt+P")},
@@ -108,6 +134,8 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
                           dxBarLargeButton8}) {
     menu->addAction(action);
   }
+  menu->addSeparator();
+  menu->addAction(btnExit);
   QWidget* home = dxRibbon1->AddTab(QObject::tr("Home"), "ribbonCards");
   RibbonGroup* file = dxRibbon1->AddGroup(home, QObject::tr("File"));
   file->AddLargeButton(btnSave);
@@ -171,6 +199,7 @@ void MainWindowUi::CreateSearchStrip() {
   edtSearch->setObjectName("edtSearch");
   edtSearch->setGeometry(58, 2, 121, 21);
   edtSearch->setStyleSheet("QLineEdit { border: 1px solid red; }");
+  edtSearch->setClearButtonEnabled(true);
   auto* look_label = new QLabel(QObject::tr("Look In:"), Panel1);
   look_label->move(192, 3);
   comboSearch = new QComboBox(Panel1);
@@ -201,6 +230,15 @@ void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
   gridNames->setWordWrap(false);
   // Tab leaves the list instead of moving to another card.
   gridNames->setTabKeyNavigation(false);
+  // The Delete key deletes the selected card, with its question, only here:
+  // in the body it deletes characters.
+  auto* delete_key =
+      new QShortcut(QKeySequence::Delete, gridNames, nullptr, nullptr, Qt::WidgetShortcut);
+  QObject::connect(delete_key, &QShortcut::activated, btnDelete, &QAction::trigger);
+  btnDelete->setToolTip(
+      QObject::tr("Delete (%1 in the card list)")
+          .arg(QKeySequence(QKeySequence::Delete).toString(QKeySequence::NativeText)));
+  btnDelete->setStatusTip(btnDelete->toolTip());
   cxSplitter1->addWidget(memText);
   cxSplitter1->addWidget(gridNames);
   cxSplitter1->setStretchFactor(0, 1);
@@ -217,6 +255,11 @@ void MainWindowUi::CreateStatusBar(QMainWindow& window) {
   QStatusBar* bar = window.statusBar();
   bar->setObjectName("dxRibbonStatusBar1");
   bar->setFixedHeight(23);
+  // Left of the panels: how many cards a search lets through. A command's
+  // hint covers it while the mouse is over the command.
+  lblSearchCount = new QLabel(bar);
+  lblSearchCount->setObjectName("lblSearchCount");
+  bar->addWidget(lblSearchCount, 1);
   lblCaps = new QLabel(QObject::tr("CAPS"), bar);
   lblNum = new QLabel(QObject::tr("NUM"), bar);
   lblScroll = new QLabel(QObject::tr("SCRL"), bar);

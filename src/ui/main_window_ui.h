@@ -44,6 +44,7 @@ struct MainWindowUi {
   QAction* dxBarButton1 = nullptr;  // Copy
   QAction* btnHelp = nullptr;
   QAction* dxBarLargeButton8 = nullptr;  // About
+  QAction* btnExit = nullptr;
   QFontComboBox* comboFont = nullptr;
   ColorBox* comboColor = nullptr;
   QComboBox* comboSize = nullptr;
@@ -56,6 +57,7 @@ struct MainWindowUi {
   QTableView* gridNames = nullptr;
   CardListModel* gridNamesModel = nullptr;
   QPushButton* btnStayOnTop = nullptr;
+  QLabel* lblSearchCount = nullptr;
   QLabel* lblCaps = nullptr;
   QLabel* lblNum = nullptr;
   QLabel* lblScroll = nullptr;

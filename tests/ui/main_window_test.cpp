@@ -37,6 +37,7 @@
 #include "ui/main_window.h"
 #include "ui/name_dialog.h"
 #include "ui/notavo_application.h"
+#include "ui/ribbon.h"
 #include "ui/text_edge.h"
 #include "x11_desktop.h"
 
@@ -732,7 +733,7 @@ class MainWindowTest : public QObject {
   void theStatusPanelsStayWhileAHintIsShown() {
     Start();
     window_->btnSave->showStatusText(window_.get());
-    QCOMPARE(window_->statusBar()->currentMessage(), QString("Save"));
+    QVERIFY(window_->statusBar()->currentMessage().startsWith("Save"));
     for (QWidget* panel : std::initializer_list<QWidget*>{
              window_->lblCaps, window_->lblNum, window_->lblScroll, window_->btnStayOnTop})
       QVERIFY2(panel->isVisible(), qPrintable(panel->objectName()));
@@ -834,6 +835,105 @@ class MainWindowTest : public QObject {
         last_message_.startsWith("Cannot export to " + PathOf("no such folder/Anna.pdf") + ". "),
         qPrintable(last_message_));
     QVERIFY(!QFile::exists(PathOf("no such folder/Anna.pdf")));
+  }
+  void standardKeysRunTheirCommands_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("dialog");  // the modal window the command opens, or "" for none
+    QTest::newRow("New") << QKeySequence(QKeySequence::New) << "frmName";
+    QTest::newRow("Print") << QKeySequence(QKeySequence::Print) << "reportPreview";
+    QTest::newRow("Quit asks to save") << QKeySequence("Ctrl+Q") << "frmClose";
+    QTest::newRow("Save") << QKeySequence(QKeySequence::Save) << "";
+    QTest::newRow("Find") << QKeySequence(QKeySequence::Find) << "";
+  }
+  void standardKeysRunTheirCommands() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, dialog);
+    Start();
+    AddCard("Anna");
+    window_->edtSearch->setText("an");
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->memText->setFocus();
+    QString opened;
+    if (!dialog.isEmpty()) {
+      script_.Then([&opened](QWidget* modal) {
+        opened = modal->objectName();
+        if (auto* preview = qobject_cast<QDialog*>(modal)) preview->reject();
+      });
+    }
+    QTest::keySequence(window_->windowHandle(), keys);
+    QTRY_VERIFY(script_.Done());
+    QCOMPARE(opened, dialog);
+    if (QTest::currentDataTag() == QString("Save")) QVERIFY(!window_->HasUnsavedChanges());
+    if (QTest::currentDataTag() == QString("Find")) {
+      QCOMPARE(QApplication::focusWidget(), window_->edtSearch);
+      QCOMPARE(window_->edtSearch->selectedText(), QString("an"));
+    }
+    QVERIFY(window_->isVisible());
+  }
+
+  void keysShowInHintsAndExitEndsTheMenu() {
+    Start();
+    QCOMPARE(window_->btnSave->toolTip(),
+             "Save (" + QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText) + ")");
+    QCOMPARE(window_->btnRename->toolTip(), QString("Rename (F2)"));
+    QVERIFY(window_->btnDelete->toolTip().startsWith("Delete (Del"));
+    QCOMPARE(window_->dxRibbon1->ApplicationMenu()->actions().last(), window_->btnExit);
+  }
+
+  void theDeleteKeyInTheListDeletesWithItsQuestion() {
+    Start();
+    AddCard("Anna");
+    AddCard("Bert");
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    SelectCard("Bert");
+    script_.Then(ClickButton("cmdYes"));
+    QTest::keyClick(window_->gridNames, Qt::Key_Delete);
+    QTRY_VERIFY(script_.Done());
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+    // in the body the key deletes a character, not the card
+    window_->memText->setFocus();
+    QTest::keyClicks(window_->memText, "ab");
+    QTest::keyClick(window_->memText, Qt::Key_Left);
+    QTest::keyClick(window_->memText, Qt::Key_Delete);
+    QCOMPARE(window_->memText->toPlainText(), QString("a"));
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+  }
+
+  void theSearchBoxKeysAndCount() {
+    Start();
+    for (const char* name : {"Anna", "Bert", "Hanna", "Carl"}) AddCard(name);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->btnFind->trigger();
+    QTest::keyClicks(window_->edtSearch, "nn");
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Hanna"}));
+    QCOMPARE(window_->lblSearchCount->text(), QString("2 of 4 cards"));
+    // Down goes to the list on the current match; Up from its first row comes back
+    QTest::keyClick(window_->edtSearch, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), window_->gridNames);
+    QTest::keyClick(window_->gridNames, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QCOMPARE(CurrentName(), QString("Hanna"));
+    QTest::keyClick(window_->gridNames, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), window_->gridNames);
+    QTest::keyClick(window_->gridNames, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), window_->edtSearch);
+    QTest::keyClick(window_->edtSearch, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), window_->gridNames);
+    // Escape clears the search and keeps the current card
+    SelectCard("Hanna");
+    window_->edtSearch->setFocus();
+    QTest::keyClick(window_->edtSearch, Qt::Key_Escape);
+    QVERIFY(window_->edtSearch->text().isEmpty());
+    QCOMPARE(ListedNames().size(), 4);
+    QCOMPARE(CurrentName(), QString("Hanna"));
+    QVERIFY(window_->lblSearchCount->text().isEmpty());
+    QTest::keyClicks(window_->edtSearch, "zz");
+    QCOMPARE(window_->lblSearchCount->text(), QString("No card matches"));
+    QVERIFY(window_->edtSearch->isClearButtonEnabled());
   }
 };
 
