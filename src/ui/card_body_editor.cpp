@@ -7,6 +7,7 @@
 
 #include "table/dataset.h"
 #include "table/errors.h"
+#include "ui/search_hits.h"
 #include "ui/text_edge.h"
 
 namespace notavo {
@@ -17,6 +18,10 @@ CardBodyEditor::CardBodyEditor(TDataSource& source, const char* field_name, QWid
   // A Tab moves on to the card list, as in the window's tab order.
   setTabChangesFocus(true);
   connect(document(), &QTextDocument::contentsChange, this, &CardBodyEditor::ContentsChanged);
+  // Marks are made once the document has finished its change: cursors made
+  // while it is still clearing itself are left dangling.
+  connect(document(), &QTextDocument::contentsChanged, this, &CardBodyEditor::MarkHits,
+          Qt::QueuedConnection);
   link_.SetDataSource(&source);
 }
 
@@ -100,8 +105,49 @@ void CardBodyEditor::LoadFromField() {
   if (dataset != nullptr && dataset->Active() && !dataset->IsEmpty()) {
     if (TField* field = dataset->FindField(field_name_)) body = ToQString(field->AsString());
   }
-  if (body != BodyText()) ShowBody(body);
+  if (body != BodyText()) {
+    ShowBody(body);
+    MarkHits();
+    ShowFirstHit();
+  }
   dirty_ = false;
+}
+
+void CardBodyEditor::SetHighlightedText(const QString& text) {
+  if (text == highlighted_text_) return;
+  highlighted_text_ = text;
+  MarkHits();
+  ShowFirstHit();
+}
+
+void CardBodyEditor::MarkHits() {
+  QList<QTextEdit::ExtraSelection> marks;
+  if (!highlighted_text_.isEmpty()) {
+    // Raw text counts one character per line break, as document positions do.
+    const QString text = document()->toRawText();
+    QTextCharFormat hit;
+    hit.setBackground(QColor(255, 230, 90));
+    hit.setForeground(Qt::black);
+    for (const qsizetype at : FindSearchHits(text, highlighted_text_)) {
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(document());
+      mark.cursor.setPosition(static_cast<int>(at));
+      mark.cursor.setPosition(static_cast<int>(at + highlighted_text_.size()),
+                              QTextCursor::KeepAnchor);
+      mark.format = hit;
+      marks.push_back(mark);
+    }
+  }
+  setExtraSelections(marks);
+}
+
+void CardBodyEditor::ShowFirstHit() {
+  const QList<QTextEdit::ExtraSelection> marks = extraSelections();
+  if (marks.isEmpty()) return;
+  QTextCursor first = marks.front().cursor;
+  first.setPosition(first.selectionStart());
+  setTextCursor(first);
+  ensureCursorVisible();
 }
 
 void CardBodyEditor::ShowBody(const QString& body) {

@@ -39,6 +39,10 @@ class CardBodyEditor : public QPlainTextEdit {
   void FlushEdit() { WriteToField(); }
   // The body as it would be written to the field, line breaks included.
   QString BodyText() const;
+  // Marks every occurrence of the text in the body as a search hit (letters
+  // a-z without regard to case), and brings the first into view whenever a
+  // card is shown; an empty text marks nothing. The body does not change.
+  void SetHighlightedText(const QString& text);
 
  public slots:
   // Clipboard commands of the ribbon; they act whether or not the editor has
@@ -75,6 +79,8 @@ class CardBodyEditor : public QPlainTextEdit {
   void LoadFromField();
   void ShowBody(const QString& body);
   void WriteToField();
+  void MarkHits();
+  void ShowFirstHit();
 
   Link link_;
   const char* field_name_;
@@ -85,6 +91,7 @@ class CardBodyEditor : public QPlainTextEdit {
   bool starting_edit_ = false;
   bool take_back_pending_ = false;
   bool dirty_ = false;
+  QString highlighted_text_;
 };
 
 }  // namespace notavo

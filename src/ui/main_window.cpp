@@ -42,10 +42,12 @@
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
+#include "ui/hit_name_delegate.h"
 #include "ui/lock_keys.h"
 #include "ui/message_box.h"
 #include "ui/name_dialog.h"
 #include "ui/ribbon.h"
+#include "ui/search_hits.h"
 #include "ui/text_edge.h"
 #include "ui/window_dialogs.h"
 
@@ -373,6 +375,15 @@ void TfrmMain::ShowSearchCount() {
                                        : tr("%1 of %2 cards").arg(matches).arg(total));
 }
 
+void TfrmMain::ShowSearchHits(const QString& text) {
+  // A pattern's hits are not pieces of text; they are not marked.
+  const QString hits = IsPlainSearchText(text) ? text : QString();
+  const bool in_names = comboSearch->currentText() == tr("Card Names");
+  gridNamesDelegate->SetHighlightedText(in_names ? hits : QString());
+  gridNames->viewport()->update();
+  memText->SetHighlightedText(in_names ? QString() : hits);
+}
+
 void TfrmMain::edtSearchPropertiesChange() {
   const std::string text = FromQString(edtSearch->text());
   try {
@@ -383,11 +394,13 @@ void TfrmMain::edtSearchPropertiesChange() {
     // The failed search left every card visible.
     UpdateCardCommands();
     lblSearchCount->clear();
+    ShowSearchHits(QString());
     throw;
   }
   // Erasing a search that matched nothing must enable the card commands again.
   UpdateCardCommands();
   ShowSearchCount();
+  ShowSearchHits(edtSearch->text());
 }
 
 // ---------------------------------------------------------------- the card list

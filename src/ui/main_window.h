@@ -106,6 +106,8 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool SearchKeyPressed(QObject* watched, const QKeyEvent& event);
   void ClearSearchKeepingTheCard();
   void ShowSearchCount();
+  // Marks the hits of a search: bold in the names, or highlighted in the body.
+  void ShowSearchHits(const QString& text);
   void GridSelectionChanged();
   void ApplyBodyFont();
   void RefreshLockKeys();

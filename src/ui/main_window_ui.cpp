@@ -20,6 +20,7 @@
 #include "ui/card_body_editor.h"
 #include "ui/card_list_model.h"
 #include "ui/color_box.h"
+#include "ui/hit_name_delegate.h"
 #include "ui/message_box.h"
 #include "ui/ribbon.h"
 
@@ -219,6 +220,8 @@ void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
   gridNames->setObjectName("gridNames");
   gridNamesModel = new CardListModel(cards, gridNames);
   gridNames->setModel(gridNamesModel);
+  gridNamesDelegate = new HitNameDelegate(gridNames);
+  gridNames->setItemDelegate(gridNamesDelegate);
   gridNames->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridNames->setSelectionMode(QAbstractItemView::SingleSelection);
   gridNames->setEditTriggers(QAbstractItemView::NoEditTriggers);

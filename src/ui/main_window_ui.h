@@ -16,6 +16,7 @@ namespace notavo {
 class CardBodyEditor;
 class CardListModel;
 class ColorBox;
+class HitNameDelegate;
 class Ribbon;
 class TDataSource;
 class TzebMemTable;
@@ -56,6 +57,7 @@ struct MainWindowUi {
   CardBodyEditor* memText = nullptr;
   QTableView* gridNames = nullptr;
   CardListModel* gridNamesModel = nullptr;
+  HitNameDelegate* gridNamesDelegate = nullptr;
   QPushButton* btnStayOnTop = nullptr;
   QLabel* lblSearchCount = nullptr;
   QLabel* lblCaps = nullptr;

@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@
 #include "ui/name_dialog.h"
 #include "ui/notavo_application.h"
 #include "ui/ribbon.h"
+#include "ui/search_hits.h"
 #include "ui/text_edge.h"
 #include "x11_desktop.h"
 
@@ -934,6 +936,56 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(window_->edtSearch, "zz");
     QCOMPARE(window_->lblSearchCount->text(), QString("No card matches"));
     QVERIFY(window_->edtSearch->isClearButtonEnabled());
+  }
+  void searchHitsFollowTheSearchMatching_data() {
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qsizetype>>("hits");
+    QTest::newRow("letters a-z in any case") << "Anna and HANNA"
+                                             << "nn" << QList<qsizetype>{1, 11};
+    QTest::newRow("hits do not overlap") << "aaaa"
+                                         << "aa" << QList<qsizetype>{0, 2};
+    QTest::newRow("accented letters keep their case")
+        << QString::fromUtf8("\xc3\x84pfel \xc3\xa4") << QString::fromUtf8("\xc3\xa4")
+        << QList<qsizetype>{6};
+    QTest::newRow("no text, no hits") << "Anna"
+                                      << "" << QList<qsizetype>{};
+  }
+  void searchHitsFollowTheSearchMatching() {
+    QFETCH(QString, haystack);
+    QFETCH(QString, text);
+    QFETCH(QList<qsizetype>, hits);
+    const std::vector<qsizetype> found = FindSearchHits(haystack, text);
+    QCOMPARE(QList<qsizetype>(found.begin(), found.end()), hits);
+    QVERIFY(IsPlainSearchText(u"50%"));
+    for (const char* pattern : {"m*k", "m?k", "[ab]", "O'Brien"})
+      QVERIFY(!IsPlainSearchText(QString::fromLatin1(pattern)));
+  }
+
+  void hitsAreMarkedInTheBodyForAContentsSearch() {
+    Start();
+    AddCardWithBody("Anna", QByteArray(200, '\n') + "milk and more MILK");
+    AddCard("Bert");
+    window_->comboSearch->setCurrentText("Card Contents");
+    window_->edtSearch->setText("milk");
+    QCOMPARE(CurrentName(), QString("Anna"));
+    QCOMPARE(window_->memText->extraSelections().size(), 2);
+    QCOMPARE(window_->memText->extraSelections()[0].cursor.selectedText(), QString("milk"));
+    // the first hit is brought into view
+    QVERIFY(window_->memText->verticalScrollBar()->value() > 0);
+    // typing keeps the marks where the text is
+    window_->memText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window_->memText, " milk");
+    QTRY_COMPARE(window_->memText->extraSelections().size(), 3);
+    QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
+    // a pattern marks nothing, and nor does a names search
+    window_->edtSearch->setText("m*k");
+    QVERIFY(window_->memText->extraSelections().isEmpty());
+    window_->comboSearch->setCurrentText("Card Names");
+    window_->edtSearch->setText("an");
+    QVERIFY(window_->memText->extraSelections().isEmpty());
+    window_->edtSearch->clear();
+    QVERIFY(window_->memText->extraSelections().isEmpty());
   }
 };
 
