@@ -4,11 +4,26 @@
 #include "cards/profile_file.h"
 #include "query/mem_table.h"
 #include "storage/file_helpers.h"
+#include "storage/file_replacement.h"
+#include "table/errors.h"
 
 namespace notavo {
 
-CardFileSession::CardFileSession(std::string program_dir, DataFileDialogs& dialogs)
+std::string ChangedCopyPathFor(std::string_view data_file_name, std::time_t moment) {
+  const size_t name_start = data_file_name.rfind('/') + 1;  // 0 when there is no slash
+  size_t dot = data_file_name.rfind('.');
+  if (dot == std::string_view::npos || dot < name_start) dot = data_file_name.size();
+  std::tm local{};
+  ::localtime_r(&moment, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, ".changed-%Y%m%d-%H%M%S", &local);
+  return std::string(data_file_name.substr(0, dot)) + stamp +
+         std::string(data_file_name.substr(dot));
+}
+
+CardFileSession::CardFileSession(std::string program_dir, SessionDialogs& dialogs)
     : program_dir_(std::move(program_dir)),
+      dialogs_(dialogs),
       cards_(CreateCardTable()),
       commands_(*cards_),
       persistence_(*cards_, dialogs, std::string()) {
@@ -27,7 +42,7 @@ std::string CardFileSession::SettingsFileName() const {
 
 Settings CardFileSession::ReadSettingsAtStart() {
   persistence_.CardsChanged = false;
-  first_run_ = !FileExists(SettingsFileName()) && !FileExists(program_dir_ + "*.data");
+  first_run_ = !FileExists(SettingsFileName()) && !AnyFileMatches(program_dir_ + "*.data");
   Settings settings = ReadSettings(ProfileFile(SettingsFileName()), program_dir_);
   persistence_.DataFileName = settings.DataFileName;
   return settings;
@@ -56,8 +71,37 @@ bool CardFileSession::HasUnsavedChanges() {
          state == TDataSetState::dsInsert;
 }
 
-void CardFileSession::Save() {
+bool CardFileSession::Save() {
+  const bool changed_elsewhere = persistence_.DataFileChangedElsewhere();
+  if (!changed_elsewhere && !HasUnsavedChanges()) return true;
+  // A data file removed meanwhile is simply written again.
+  if (changed_elsewhere && FileExists(persistence_.DataFileName) && !KeepOrReplaceChangedFile()) {
+    return false;
+  }
   persistence_.SaveDataFile();
+  return true;
+}
+
+bool CardFileSession::KeepOrReplaceChangedFile() {
+  const std::string& data_file = persistence_.DataFileName;
+  const std::string kept_as = ChangedCopyPathFor(data_file, std::time(nullptr));
+  const ChangedFileQuestion question{
+      FormatMessage("%s was changed by another program after it was loaded or saved here.",
+                    {PathInMessage(data_file)}),
+      FormatMessage("Replace it with the cards shown here, or keep both (the changed file is "
+                    "kept as %s)?",
+                    {PathInMessage(kept_as)}),
+      kept_as};
+  switch (dialogs_.AskAboutChangedFile(question)) {
+    case ChangedFileAnswer::kCancel:
+      return false;
+    case ChangedFileAnswer::kKeepBoth:
+      ReplaceWithCopyOf(kept_as, data_file, CopyMethod::kShareWherePossible);
+      return true;
+    case ChangedFileAnswer::kReplace:
+      break;
+  }
+  return true;
 }
 
 bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask,
@@ -72,8 +116,7 @@ bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask
     case CloseAnswer::kNo:
       return true;
     case CloseAnswer::kYes:
-      Save();
-      return true;
+      return Save();
     case CloseAnswer::kCancel:
       break;
   }

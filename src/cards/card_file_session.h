@@ -1,17 +1,43 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cards/card_commands.h"
 #include "cards/settings.h"
+#include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 
 namespace notavo {
 
-class DataFileDialogs;
 class TzebMemTable;
+
+// The question a save asks when the data file is no longer the one the
+// window loaded or last saved (a sync tool or a copy replaced it).
+struct ChangedFileQuestion {
+  std::string Message;  // what happened, naming the data file
+  std::string Choices;  // what each answer does, naming where "keep both" keeps it
+  std::string KeptAs;   // where the changed file is kept on "keep both"
+};
+enum class ChangedFileAnswer {
+  kReplace,   // save over the changed file (it becomes the backup)
+  kKeepBoth,  // keep the changed file under another name, then save
+  kCancel,    // save nothing
+};
+
+// The session's questions: the data file's at start, and the one a save
+// asks about a data file changed elsewhere.
+class SessionDialogs : public DataFileDialogs {
+ public:
+  virtual ChangedFileAnswer AskAboutChangedFile(const ChangedFileQuestion& question) = 0;
+};
+
+// Where "keep both" keeps a changed data file: beside it, its name marked
+// with the moment, its extension kept ("mydata.changed-20261213-091500.data").
+std::string ChangedCopyPathFor(std::string_view data_file_name, std::time_t moment);
 
 // One run of the card file as the window works on it: the card table and its
 // data file (with backup and recovery), the settings file next to the
@@ -21,9 +47,9 @@ class TzebMemTable;
 class CardFileSession {
  public:
   // program_dir holds the settings file and, by default, the data file; it
-  // ends with '/'. The dialogs answer the data file's questions at start and
-  // must outlive the session.
-  CardFileSession(std::string program_dir, DataFileDialogs& dialogs);
+  // ends with '/'. The dialogs answer the session's questions and must
+  // outlive the session.
+  CardFileSession(std::string program_dir, SessionDialogs& dialogs);
   ~CardFileSession();
   CardFileSession(const CardFileSession&) = delete;
   CardFileSession& operator=(const CardFileSession&) = delete;
@@ -56,8 +82,11 @@ class CardFileSession {
   void WriteSettings(const Settings& current);
   // A pending edit, an insert or edit since the last save, or a deletion.
   bool HasUnsavedChanges();
-  // Posts a pending edit and saves the card file, keeping the backup.
-  void Save();
+  // Posts a pending edit and saves the card file, keeping the backup. Writes
+  // nothing when nothing changed and the data file is still the one loaded
+  // or last saved, so that the backup keeps the generation before. When the
+  // data file changed elsewhere, asks first; false when the user cancelled.
+  bool Save();
 
   // The user's answer to "Do you want to save the changes?".
   enum class CloseAnswer { kYes, kNo, kCancel };
@@ -65,13 +94,16 @@ class CardFileSession {
   using ErrorReport = std::function<void(const std::exception& error)>;
   // The close sequence: writes the settings (a failure is reported and the
   // close goes on, so an unwritable settings file never keeps the window
-  // open), then, with unsaved changes, asks. Yes saves first; a failed save
-  // is raised and the window stays open with everything in memory. True when
-  // the window may close.
+  // open), then, with unsaved changes, asks. Yes saves first; a failed or
+  // cancelled save keeps the window open with everything in memory (a
+  // failure is raised). True when the window may close.
   bool MayClose(const Settings& current, const CloseQuestion& ask, const ErrorReport& report);
 
  private:
+  bool KeepOrReplaceChangedFile();
+
   std::string program_dir_;
+  SessionDialogs& dialogs_;
   std::unique_ptr<TzebMemTable> cards_;
   CardCommands commands_;
   DataFilePersistence persistence_;

@@ -1,13 +1,20 @@
 #include "storage/data_file_persistence.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "storage/data_file_dialogs.h"
 #include "storage/file_helpers.h"
+#include "storage/file_replacement.h"
+#include "storage/file_stream.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 
@@ -16,10 +23,29 @@ namespace {
 constexpr char kBackupExtension[] = ".backup";
 constexpr char kDamagedExtension[] = ".damaged";
 
+// Long enough for another copy's save of a large file to finish.
+constexpr std::chrono::seconds kLockPatience{10};
+// At start a held lock is far more likely another running copy than a save.
+constexpr std::chrono::seconds kLockPatienceAtStart{3};
+
+// By name, links followed: after a save that failed past its backup step the
+// backup is the data file under a second name, which is fine.
 bool NameTheSameFile(const std::string& first, const std::string& second) {
   if (first == second) return true;
   std::error_code error;
-  return std::filesystem::equivalent(first, second, error) && !error;
+  const auto first_path = std::filesystem::weakly_canonical(first, error);
+  if (error) return false;
+  const auto second_path = std::filesystem::weakly_canonical(second, error);
+  return !error && first_path == second_path;
+}
+
+// A file its owner made read-only is not to be replaced behind their back,
+// even where the folder would allow it (and root could write anything).
+void RefuseReadOnly(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IWUSR) != 0) return;
+  throw EFCreateError(
+      FormatMessage(kCannotCreateFile, {FullPathForMessage(path), std::strerror(EACCES)}));
 }
 
 }  // namespace
@@ -40,13 +66,35 @@ DataFilePersistence::DataFilePersistence(TzebCustomMemTable& cards, DataFileDial
                                          std::string data_file_name)
     : DataFileName(std::move(data_file_name)), cards_(cards), dialogs_(dialogs) {}
 
+void DataFilePersistence::HoldLock(LockKind kind, std::chrono::milliseconds patience) {
+  lock_.reset();
+  lock_ = std::make_unique<DataFileLock>(DataFileName, kind, patience);
+  lock_kind_ = kind;
+}
+
 void DataFilePersistence::SaveDataFile() {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) {
     cards_.Post();
   }
+  if (!lock_ || lock_kind_ != LockKind::kWrite) HoldLock(LockKind::kWrite, kLockPatience);
+  RemoveInterruptedSaves();
+  RefuseReadOnly(DataFileName);
+  RefuseReadOnly(BackupPathFor(DataFileName));
   BackUpDataFile(DataFileName);
   SaveToFileWithFormat(cards_, DataFileName, &format_);
+  known_identity_ = IdentityOf(DataFileName);
   CardsChanged = false;
+}
+
+bool DataFilePersistence::DataFileChangedElsewhere() const {
+  return IdentityOf(DataFileName) != known_identity_;
+}
+
+// Only files this data file's own saves make: the lock keeps every other
+// writer away, so none of them is still being written.
+void DataFilePersistence::RemoveInterruptedSaves() {
+  RemoveInterruptedReplacements(DataFileName);
+  RemoveInterruptedReplacements(BackupPathFor(DataFileName));
 }
 
 void DataFilePersistence::BackUpDataFile(const std::string& path) {
@@ -58,14 +106,15 @@ void DataFilePersistence::BackUpDataFile(const std::string& path) {
         {PathInMessage(path)}));
   }
   if (!FileExists(path)) return;
-  if (FileExists(backup)) DeleteFileWithChecks(backup);
-  CopyFileWithChecks(path, backup);
+  CheckCopyEnds(path, backup);
+  ReplaceWithCopyOf(backup, path, CopyMethod::kShareWherePossible);
 }
 
 bool DataFilePersistence::LoadDataFile() {
   cards_.Close();
   try {
     LoadFromFileWithFormat(cards_, DataFileName, &format_);
+    known_identity_ = IdentityOf(DataFileName);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -73,6 +122,14 @@ bool DataFilePersistence::LoadDataFile() {
 }
 
 void DataFilePersistence::LoadDataFileAtStart() {
+  try {
+    HoldLock(LockKind::kWrite, kLockPatienceAtStart);
+  } catch (const std::exception& error) {
+    dialogs_.ShowMessage(error.what());
+    RequestTermination();
+    return;
+  }
+  RemoveInterruptedSaves();
   if (!FileExists(DataFileName)) {
     OfferBackupRestore(FormatMessage("Data file %s not found", {PathInMessage(DataFileName)}));
     return;
@@ -114,7 +171,9 @@ void DataFilePersistence::OfferBackupRestore(const std::string& message) {
     return;
   }
   KeepDamagedDataFile();
-  CopyFileWithChecks(backup, DataFileName);
+  CheckCopyEnds(backup, DataFileName);
+  // A copy of its own: the backup keeps its content whatever happens to the data file.
+  ReplaceWithCopyOf(DataFileName, backup, CopyMethod::kBytes);
   if (!LoadDataFile()) {
     dialogs_.ShowMessage(FormatMessage(
         "Cannot load backup file %s. It appears to be corrput. The program will now close.",
@@ -129,12 +188,13 @@ void DataFilePersistence::KeepDamagedDataFile() {
   damaged_copy_.clear();
   if (!FileExists(DataFileName)) return;
   const std::string damaged = DamagedCopyPathFor(DataFileName);
-  if (FileExists(damaged)) DeleteFileWithChecks(damaged);
-  CopyFileWithChecks(DataFileName, damaged);
+  ReplaceWithCopyOf(damaged, DataFileName, CopyMethod::kBytes);
   damaged_copy_ = damaged;
 }
 
+// Nothing is saved on the way out, and the next start need not wait.
 void DataFilePersistence::RequestTermination() {
+  lock_.reset();
   termination_requested_ = true;
   dialogs_.RequestTermination();
 }

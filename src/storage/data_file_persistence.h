@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "storage/binary_stream_format.h"
+#include "storage/data_file_lock.h"
+#include "storage/file_identity.h"
 
 namespace notavo {
 
@@ -19,11 +24,16 @@ std::string BackupPathFor(std::string_view data_file_name);
 // copied over it: the data file's path with ".damaged" appended.
 std::string DamagedCopyPathFor(std::string_view data_file_name);
 
-// Keeps the card table in its data file: every save first copies the data
-// file to its backup, and at start a data file that is missing or cannot be
+// Keeps the card table in its data file: every save first keeps the data
+// file as its backup, and at start a data file that is missing or cannot be
 // loaded may be replaced by its backup, as the user decides. Every save and
 // load goes through the format object, whose options are the defaults.
 // Data file, backup and kept damaged copy are private files (mode 0600).
+//
+// Every file is replaced in one rename of a complete, synced new file, so
+// that a crash at any moment leaves the previous or the next version of
+// each. Saving needs the data file's write lock (DataFileLock), which the
+// persistence takes when it does not hold it yet and then keeps.
 class DataFilePersistence {
  public:
   DataFilePersistence(TzebCustomMemTable& cards, DataFileDialogs& dialogs,
@@ -38,27 +48,42 @@ class DataFilePersistence {
   // Whether one of the operations asked for the end of the program.
   bool TerminationRequested() const { return termination_requested_; }
 
+  // Takes the data file's lock of that kind, waiting up to `patience`, and
+  // keeps it until the persistence ends or takes another. Fails as
+  // DataFileLock does.
+  void HoldLock(LockKind kind, std::chrono::milliseconds patience);
+
   // Posts a pending edit of the card table, keeps the data file as its
   // backup and writes the card table to the data file, which keeps its
-  // previous content until the new one is complete. Failures are raised; the
-  // data file and the backup are then as they were after the step that
-  // failed, and CardsChanged keeps its value.
+  // previous content until the new one is complete; removes what interrupted
+  // saves left behind. Failures are raised; the data file and the backup are
+  // then as they were after the step that failed, and CardsChanged keeps its
+  // value. A data file or backup without its owner's write permission is not
+  // replaced: EFCreateError "Cannot create file \"%s\". %s" names it.
   void SaveDataFile();
 
-  // Copies the file at path to its backup path, deleting an old backup first;
-  // nothing when no file is at path. A path whose backup path names the file
-  // itself (a name ending in ".backup") is refused before anything happens,
-  // as the backup would delete the data file.
+  // Makes the backup of the file at path its exact previous content: the
+  // same file under the backup's name where the file system allows (the
+  // save replaces the data file by a new one, so nothing is copied), else a
+  // copy; the old backup is replaced only by a complete new one. Nothing when
+  // no file is at path. A path whose backup path names the file itself (a
+  // name ending in ".backup") is refused before anything happens, as the
+  // backup would delete the data file.
   void BackUpDataFile(const std::string& path);
 
   // Closes the card table, which empties it, and loads the data file. False
   // on any failure, leaving the table as the failed load left it.
   bool LoadDataFile();
 
-  // Loads the data file at start; when it is missing or cannot be loaded,
-  // offers its backup. After a damaged data file has been replaced by its
-  // backup the user is told and the program is asked to end.
+  // Takes the data file's write lock and loads the data file; when it is
+  // missing or cannot be loaded, offers its backup. After a damaged data
+  // file has been replaced by its backup the user is told and the program
+  // is asked to end; so it is when another Torvane Notavo keeps the lock.
   void LoadDataFileAtStart();
+
+  // True when the data file is no longer the one this persistence loaded or
+  // last saved: something else replaced, changed, created or removed it.
+  bool DataFileChangedElsewhere() const;
 
   // Asks whether to use the backup (`message` is the question's first line).
   // No ends the program; Yes or the close box go on: a missing backup ends
@@ -71,12 +96,18 @@ class DataFilePersistence {
  private:
   void RequestTermination();
   void KeepDamagedDataFile();
+  void RemoveInterruptedSaves();
 
   TzebCustomMemTable& cards_;
   DataFileDialogs& dialogs_;
   TzebBinaryStreamFormat format_;
   bool termination_requested_ = false;
   std::string damaged_copy_;
+  std::unique_ptr<DataFileLock> lock_;
+  LockKind lock_kind_ = LockKind::kRead;
+  // The data file as it was after the last load or save; none when there
+  // was none.
+  std::optional<FileIdentity> known_identity_;
 };
 
 }  // namespace notavo

@@ -48,26 +48,16 @@ bool MatchesWildcards(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// The first entry a directory search for the path finds. A name is taken
-// literally first, since '*' and '?' may be part of a real name here.
-std::optional<EntryKind> FindFirstEntry(std::string_view path) {
-  if (path.empty()) return std::nullopt;
-  if (auto kind = KindOf(std::string(path))) return kind;
-  size_t slash = path.rfind('/');
-  std::string_view pattern = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
-  if (pattern.find_first_of("*?") == std::string_view::npos) return std::nullopt;
-  std::string folder(path.substr(0, pattern.data() - path.data()));
+bool AnyEntryMatches(const std::string& folder, std::string_view pattern) {
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.empty() ? "." : folder.c_str()),
                                                 ::closedir);
-  if (!directory) return std::nullopt;
-  std::optional<std::string> first;
+  if (!directory) return false;
   while (const dirent* entry = ::readdir(directory.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !MatchesWildcards(pattern, name)) continue;
-    if (!first || name < *first) first = name;
+    if (KindOf(folder + std::string(name)) == EntryKind::kOther) return true;
   }
-  if (!first) return std::nullopt;
-  return KindOf(folder + *first);
+  return false;
 }
 
 // Truncating a file onto itself would destroy the source before it is read.
@@ -99,13 +89,19 @@ std::string ProgramDir() {
 }
 
 bool FileExists(std::string_view path) {
-  return FindFirstEntry(path) == EntryKind::kOther;
+  return !path.empty() && KindOf(std::string(path)) == EntryKind::kOther;
 }
 
 bool FolderExists(std::string_view path) {
   while (!path.empty() && static_cast<unsigned char>(path.back()) <= ' ') path.remove_suffix(1);
   if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return FindFirstEntry(path).has_value();
+  return !path.empty() && KindOf(std::string(path)).has_value();
+}
+
+bool AnyFileMatches(std::string_view pattern) {
+  const size_t slash = pattern.rfind('/');
+  const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  return AnyEntryMatches(std::string(pattern.substr(0, name_start)), pattern.substr(name_start));
 }
 
 std::string PathInMessage(std::string_view path) {
@@ -120,6 +116,15 @@ std::string ExtractDir(std::string_view path) {
 }
 
 void CopyFileWithChecks(std::string_view source, std::string_view destination) {
+  CheckCopyEnds(source, destination);
+  FileStream input(std::string(source), FileStream::Mode::kOpenRead);
+  RefuseSameFile(input, std::string(destination));
+  FileStream output(std::string(destination), FileStream::Mode::kCreate);
+  output.CopyFrom(input, input.Size());
+  output.Close();
+}
+
+void CheckCopyEnds(std::string_view source, std::string_view destination) {
   if (!FileExists(source)) {
     throw Exception(
         FormatMessage("Error copying file %s. Could not find file.", {PathInMessage(source)}));
@@ -129,11 +134,6 @@ void CopyFileWithChecks(std::string_view source, std::string_view destination) {
     throw Exception(FormatMessage("Error copying file %s. Could not find destination directory %s.",
                                   {PathInMessage(source), PathInMessage(folder)}));
   }
-  FileStream input(std::string(source), FileStream::Mode::kOpenRead);
-  RefuseSameFile(input, std::string(destination));
-  FileStream output(std::string(destination), FileStream::Mode::kCreate);
-  output.CopyFrom(input, input.Size());
-  output.Close();
 }
 
 void DeleteFileWithChecks(std::string_view path) {
@@ -142,7 +142,8 @@ void DeleteFileWithChecks(std::string_view path) {
         FormatMessage("Error deleting file %s. Could not find file.", {PathInMessage(path)}));
   }
   if (::unlink(std::string(path).c_str()) != 0) {
-    throw Exception(FormatMessage("Error deleting file %s.", {PathInMessage(path)}));
+    throw Exception(
+        WithSystemReason(FormatMessage("Error deleting file %s.", {PathInMessage(path)}), errno));
   }
 }
 

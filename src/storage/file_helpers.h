@@ -15,15 +15,19 @@ namespace notavo {
 std::string ProgramDir();
 
 // True when the path names an entry that is not a folder (a link counts as
-// what it points to). When no entry has exactly that name and the last path
-// component holds '*' (any run of characters) or '?' (one character), the
-// first matching entry of the folder in byte order of the names decides.
+// what it points to). Every character of the path is taken literally: a name
+// may hold '*' or '?'.
 bool FileExists(std::string_view path);
 
 // True when an entry of any kind has the name that is left after removing
-// trailing blanks and then one trailing '/'; wildcards as for FileExists. The
-// empty path gives false, the root folder true.
+// trailing blanks and then one trailing '/'. The empty path gives false, the
+// root folder true.
 bool FolderExists(std::string_view path);
+
+// True when the folder of the pattern holds an entry that is not a folder
+// and whose name matches the pattern's last path component, where '*' stands
+// for any run of characters and '?' for one character.
+bool AnyFileMatches(std::string_view pattern);
 
 // The part of the path before its last '/', with that '/' kept when it is the
 // first character or follows another '/' ("/file" gives "/", "/dir/file" gives
@@ -46,9 +50,13 @@ std::string PathInMessage(std::string_view path);
 //       the copy stops short, leaving a partial destination behind.
 void CopyFileWithChecks(std::string_view source, std::string_view destination);
 
+// The checks CopyFileWithChecks makes before it opens anything, with their
+// messages: the source is a file and the destination's folder exists.
+void CheckCopyEnds(std::string_view source, std::string_view destination);
+
 // Removes the file. Fails with "Error deleting file %s. Could not find file."
 // when the path is no file (a folder included), "Error deleting file %s."
-// when the system refuses.
+// with the system's reason on a second line when the system refuses.
 void DeleteFileWithChecks(std::string_view path);
 
 }  // namespace notavo

@@ -1,5 +1,6 @@
 #include "storage/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
+#include <string_view>
 
 #include "storage/file_helpers.h"
 #include "table/errors.h"
@@ -30,6 +34,54 @@ std::string ResolveLink(const std::string& path) {
 }
 
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
+
+constexpr char kTemporarySuffix[] = ".saving-";
+constexpr size_t kTemporaryNameLength = 6;
+
+std::string UnusedTemporaryName(const std::string& path) {
+  static constexpr char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
+  std::string name = path + kTemporarySuffix;
+  for (size_t i = 0; i < kTemporaryNameLength; ++i) name += kCharacters[pick(generator)];
+  return name;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  std::error_code error;
+  return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+// The source's file under a new temporary name, then renamed over the
+// destination. False, with nothing changed, where the file system has no
+// hard links (or not across these folders).
+bool ShareIntoPlace(const std::string& destination, const std::string& source,
+                    FileOperations& operations) {
+  std::string temporary;
+  do {
+    temporary = UnusedTemporaryName(destination);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      break;
+    }
+    if (errno != EEXIST) return false;
+  } while (true);
+  if (!operations.Rename(temporary, destination)) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    CannotCreate(destination, error);
+  }
+  if (!operations.SyncFolder(ExtractDir(destination))) {
+    throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+  }
+  return true;
+}
+
+bool IsTemporaryOf(std::string_view name, std::string_view file_name) {
+  const std::string prefix = std::string(file_name) + kTemporarySuffix;
+  return name.size() == prefix.size() + kTemporaryNameLength &&
+         name.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -88,12 +140,43 @@ ByteStream& FileReplacement::Stream() {
 }
 
 void FileReplacement::Commit() {
-  if (!operations_.SyncFile(file_->Descriptor())) throw EWriteError(kStreamWriteError);
+  if (!operations_.SyncFile(file_->Descriptor())) {
+    throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+  }
   file_->Close();
   if (!operations_.Rename(temporary_path_, path_)) CannotCreate(path_, errno);
   committed_ = true;
   // Without this the rename itself may not survive a crash.
-  if (!operations_.SyncFolder(ExtractDir(path_))) throw EWriteError(kStreamWriteError);
+  if (!operations_.SyncFolder(ExtractDir(path_))) {
+    throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+  }
+}
+
+void ReplaceWithCopyOf(const std::string& destination, const std::string& source, CopyMethod method,
+                       FileOperations& operations) {
+  const std::string target = ResolveLink(destination);
+  if (SameFile(source, target)) return;
+  if (method == CopyMethod::kShareWherePossible && ShareIntoPlace(target, source, operations)) {
+    return;
+  }
+  FileStream input(source, FileStream::Mode::kOpenRead);
+  FileReplacement replacement(target, operations);
+  replacement.Stream().CopyFrom(input, input.Size());
+  replacement.Commit();
+}
+
+void RemoveInterruptedReplacements(const std::string& path) {
+  const std::string target = ResolveLink(path);
+  const std::string folder = ExtractDir(target);
+  const std::string file_name = target.substr(folder.empty() ? 0 : target.rfind('/') + 1);
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                ::closedir);
+  if (!directory) return;
+  const std::string prefix =
+      folder.empty() ? std::string() : target.substr(0, target.rfind('/') + 1);
+  while (const dirent* entry = ::readdir(directory.get())) {
+    if (IsTemporaryOf(entry->d_name, file_name)) ::unlink((prefix + entry->d_name).c_str());
+  }
 }
 
 }  // namespace notavo

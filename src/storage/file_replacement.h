@@ -47,4 +47,29 @@ class FileReplacement {
   bool committed_ = false;
 };
 
+// How ReplaceWithCopyOf makes its copy.
+enum class CopyMethod {
+  // Another name for the same file (a hard link) where the file system allows
+  // one, which costs no copying; the bytes otherwise. Only for a source that
+  // is never changed in place afterwards, as both names show every change.
+  kShareWherePossible,
+  // A new private file (mode 0600) holding the same bytes.
+  kBytes,
+};
+
+// Puts an exact copy of the file at source in place of the destination in
+// one rename, synced as FileReplacement::Commit syncs: until then the
+// destination keeps its previous content, and a failure leaves it so and
+// leaves no temporary file behind. A destination that already is the source
+// stays as it is. Failures are raised as FileReplacement and FileStream
+// raise them (EFOpenError when the source cannot be opened).
+void ReplaceWithCopyOf(const std::string& destination, const std::string& source, CopyMethod method,
+                       FileOperations& operations = FileOperations::System());
+
+// Removes the temporary files that replacements of the file at path left
+// behind when the process ended before the commit ("<path>.saving-XXXXXX").
+// A running replacement's file looks the same: only call this while holding
+// the lock that keeps every other writer of the file away.
+void RemoveInterruptedReplacements(const std::string& path);
+
 }  // namespace notavo

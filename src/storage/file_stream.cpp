@@ -73,7 +73,8 @@ size_t FileStream::Write(const char* data, size_t size) {
   while (done < size) {
     ssize_t count = ::write(descriptor_, data + done, size - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+    if (count < 0) throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+    if (count == 0) break;
     done += static_cast<size_t>(count);
   }
   return done;
@@ -98,19 +99,23 @@ int64_t FileStream::Size() const {
 }
 
 void FileStream::SetSize(int64_t size) {
-  if (::ftruncate(descriptor_, size) != 0) throw EWriteError(kStreamWriteError);
+  if (::ftruncate(descriptor_, size) != 0) {
+    throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+  }
   if (Position() > size) SetPosition(size);
 }
 
 void FileStream::Sync() {
-  if (::fsync(descriptor_) != 0) throw EWriteError(kStreamWriteError);
+  if (::fsync(descriptor_) != 0) throw EWriteError(WithSystemReason(kStreamWriteError, errno));
 }
 
 void FileStream::Close() {
   if (descriptor_ < 0) return;
   int descriptor = descriptor_;
   descriptor_ = -1;
-  if (::close(descriptor) != 0 && errno != EINTR) throw EWriteError(kStreamWriteError);
+  if (::close(descriptor) != 0 && errno != EINTR) {
+    throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+  }
 }
 
 }  // namespace notavo

@@ -7,8 +7,10 @@
 namespace notavo {
 
 // A stream over an open file, closed when the stream is destroyed. Reads and
-// writes go straight to the operating system; errors of the medium show as
-// short reads and writes, which ReadBuffer and WriteBuffer turn into exceptions.
+// writes go straight to the operating system. A read error shows as a short
+// read, which ReadBuffer turns into an exception; a write the system refuses
+// raises EWriteError "Stream write error" with the system's reason on a
+// second line ("No space left on device"), as do Sync, SetSize and Close.
 class FileStream final : public ByteStream {
  public:
   enum class Mode {
@@ -36,7 +38,7 @@ class FileStream final : public ByteStream {
   void SetSize(int64_t size) override;
 
   // Waits until the written bytes are on the storage device; raises
-  // EWriteError "Stream write error" when the device reports a failure.
+  // EWriteError when the device reports a failure.
   void Sync();
 
   // Closes the file now, reporting a late write failure as Sync does. The

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "text/exception.h"
 
 namespace notavo {
@@ -40,5 +43,9 @@ inline constexpr char kInvalidPropertyValue[] = "Invalid property value";
 inline constexpr char kInvalidStreamFormat[] = "Invalid stream format";
 inline constexpr char kCannotCreateFile[] = "Cannot create file \"%s\". %s";
 inline constexpr char kCannotOpenFile[] = "Cannot open file \"%s\". %s";
+
+// A fixed message with the system's reason for a failure (errno) on a line of
+// its own, so that "Stream write error" says whether the disk was full.
+std::string WithSystemReason(std::string_view message, int error_number);
 
 }  // namespace notavo

@@ -13,9 +13,13 @@ QString ErrorText(const QString& message) {
   return message.endsWith('.') ? message : message + '.';
 }
 
+// A message's first line is the error; what follows (the system's reason,
+// "No space left on device") is shown beneath it.
 void ShowError(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorText(message), QMessageBox::Ok,
-                  parent);
+  const qsizetype line_end = message.indexOf('\n');
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorText(message.left(line_end)),
+                  QMessageBox::Ok, parent);
+  if (line_end >= 0) box.setInformativeText(message.mid(line_end + 1));
   box.exec();
 }
 

@@ -1,6 +1,8 @@
 #include "ui/window_dialogs.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/backup_question_dialog.h"
 #include "ui/message_box.h"
@@ -28,6 +30,24 @@ BackupAnswer WindowDialogs::AskUseBackup(const BackupQuestion& question) {
 
 void WindowDialogs::ShowMessage(const std::string& text) {
   notavo::ShowMessage(&window_, ToQString(text));
+}
+
+ChangedFileAnswer WindowDialogs::AskAboutChangedFile(const ChangedFileQuestion& question) {
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, ToQString(question.Message),
+                  QMessageBox::NoButton, &window_);
+  box.setInformativeText(ToQString(question.Choices));
+  QPushButton* replace = box.addButton(QObject::tr("&Replace"), QMessageBox::DestructiveRole);
+  QPushButton* keep_both = box.addButton(QObject::tr("&Keep Both"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  replace->setObjectName("btnReplace");
+  keep_both->setObjectName("btnKeepBoth");
+  cancel->setObjectName("btnCancel");
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return ChangedFileAnswer::kReplace;
+  if (box.clickedButton() == keep_both) return ChangedFileAnswer::kKeepBoth;
+  return ChangedFileAnswer::kCancel;
 }
 
 }  // namespace notavo

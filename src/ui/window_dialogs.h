@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/data_file_dialogs.h"
+#include "cards/card_file_session.h"
 
 class QWidget;
 
@@ -8,10 +8,10 @@ namespace notavo {
 
 class TfrmDlgYesNo;
 
-// The data file's questions and notices, answered by the window's dialogs.
+// The session's questions and notices, answered by the window's dialogs.
 // The backup question is made here, before the window's other dialogs,
 // because start-up may need it while the window is still being built.
-class WindowDialogs : public DataFileDialogs {
+class WindowDialogs : public SessionDialogs {
  public:
   explicit WindowDialogs(QWidget& window);
 
@@ -20,6 +20,9 @@ class WindowDialogs : public DataFileDialogs {
 
   BackupAnswer AskUseBackup(const BackupQuestion& question) override;
   void ShowMessage(const std::string& text) override;
+  // A warning with the buttons "Replace" (btnReplace), "Keep Both"
+  // (btnKeepBoth) and "Cancel" (btnCancel, the default and the close box).
+  ChangedFileAnswer AskAboutChangedFile(const ChangedFileQuestion& question) override;
   // The session keeps the request; the window asks it.
   void RequestTermination() override {}
 

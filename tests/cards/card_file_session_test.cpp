@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,12 +20,26 @@ namespace {
 namespace fs = std::filesystem;
 using CloseAnswer = CardFileSession::CloseAnswer;
 
-class NoDialogs : public DataFileDialogs {
+// Says No to the backup question and answers a changed data file as told.
+class NoDialogs : public SessionDialogs {
  public:
   BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
-  void ShowMessage(const std::string&) override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void RequestTermination() override {}
+  ChangedFileAnswer AskAboutChangedFile(const ChangedFileQuestion& question) override {
+    changed_file_questions.push_back(question);
+    return changed_file_answer;
+  }
+
+  ChangedFileAnswer changed_file_answer = ChangedFileAnswer::kCancel;
+  std::vector<ChangedFileQuestion> changed_file_questions;
+  std::vector<std::string> messages;
 };
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 class CardFileSessionTest : public ::testing::Test {
  protected:
@@ -147,6 +163,95 @@ TEST_F(CardFileSessionTest, AFailedSaveAtCloseKeepsTheWindowOpen) {
                    Settings{}, [] { return CloseAnswer::kYes; }, [](const std::exception&) {}),
                Exception);
   EXPECT_TRUE(session->HasUnsavedChanges());
+}
+
+// Two Saves in a row used to make the backup a copy of the data file, losing
+// the generation before it.
+TEST_F(CardFileSessionTest, ASaveWithNothingChangedWritesNothing) {
+  auto session = Start();
+  const std::string empty_file = ReadAll(folder_ / "mydata.data");
+  session->Commands().AddCard("Anna", 46000.5);
+  ASSERT_TRUE(session->Save());
+  const auto saved = fs::last_write_time(folder_ / "mydata.data");
+  EXPECT_TRUE(session->Save());
+  EXPECT_EQ(fs::last_write_time(folder_ / "mydata.data"), saved);
+  EXPECT_EQ(ReadAll(folder_ / "mydata.backup"), empty_file);
+  EXPECT_TRUE(dialogs_.changed_file_questions.empty());
+}
+
+struct ChangedFileCase {
+  ChangedFileAnswer answer;
+  bool saved;
+  bool kept;
+};
+
+class ChangedDataFile : public CardFileSessionTest,
+                        public ::testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(ChangedDataFile, IsNeverWrittenOverWithoutAsking) {
+  const ChangedFileCase& c = GetParam();
+  auto session = Start();
+  session->Commands().AddCard("Anna", 46000.5);
+  session->Save();
+  // Another program puts its own version in place, as a sync tool does.
+  const fs::path data_file = folder_ / "mydata.data";
+  const std::string theirs = ReadAll(data_file) + "their version";
+  fs::remove(data_file);
+  std::ofstream(data_file, std::ios::binary) << theirs;
+  for (bool with_changes : {false, true}) {
+    if (with_changes) session->Commands().AddCard("Bert", 46000.5);
+    dialogs_.changed_file_questions.clear();
+    dialogs_.changed_file_answer = c.answer;
+    EXPECT_EQ(session->Save(), c.saved);
+    ASSERT_EQ(dialogs_.changed_file_questions.size(), 1u);
+    const ChangedFileQuestion& question = dialogs_.changed_file_questions.front();
+    EXPECT_EQ(question.Message, data_file.string() +
+                                    " was changed by another program after it was loaded or "
+                                    "saved here.");
+    EXPECT_NE(question.Choices.find(question.KeptAs), std::string::npos);
+    EXPECT_EQ(fs::path(question.KeptAs).extension(), ".data");
+    EXPECT_EQ(ReadAll(data_file) == theirs, !c.saved);
+    EXPECT_EQ(fs::exists(question.KeptAs), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ReadAll(question.KeptAs), theirs);
+    }
+    if (c.saved) {
+      EXPECT_EQ(ReadAll(folder_ / "mydata.backup"), theirs);
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, ChangedDataFile,
+    ::testing::Values(ChangedFileCase{ChangedFileAnswer::kCancel, false, false},
+                      ChangedFileCase{ChangedFileAnswer::kReplace, true, false},
+                      ChangedFileCase{ChangedFileAnswer::kKeepBoth, true, true}));
+
+TEST_F(CardFileSessionTest, ASecondSessionOnTheSameDataFileEndsWithoutTouchingIt) {
+  auto first = Start();
+  first->Commands().AddCard("Anna", 46000.5);
+  first->Save();
+  const std::string saved = ReadAll(folder_ / "mydata.data");
+  auto second = Start();
+  EXPECT_TRUE(second->TerminationRequested());
+  EXPECT_EQ(dialogs_.messages.back(),
+            (folder_ / "mydata.data").string() + " is in use by another Torvane Notavo");
+  EXPECT_EQ(ReadAll(folder_ / "mydata.data"), saved);
+}
+
+TEST(ChangedCopyPathTest, MarksTheNameWithTheMomentAndKeepsTheExtension) {
+  std::tm moment{};
+  moment.tm_year = 2026 - 1900;
+  moment.tm_mon = 11;
+  moment.tm_mday = 13;
+  moment.tm_hour = 9;
+  moment.tm_min = 15;
+  moment.tm_isdst = -1;
+  const std::time_t when = std::mktime(&moment);
+  EXPECT_EQ(ChangedCopyPathFor("/cards/mydata.data", when),
+            "/cards/mydata.changed-20261213-091500.data");
+  EXPECT_EQ(ChangedCopyPathFor("/my.cards/notes", when), "/my.cards/notes.changed-20261213-091500");
 }
 
 }  // namespace

@@ -66,9 +66,10 @@ TEST(FileStreamTest, FailuresNameTheFullPathAndTheReason) {
             "Cannot create file \"" + folder.Path("sub/new") + "\". No such file or directory");
 }
 
-TEST(FileStreamTest, AFullDeviceRefusesWrites) {
+TEST(FileStreamTest, AFullDeviceRefusesWritesAndSaysWhy) {
   FileStream stream("/dev/full", FileStream::Mode::kCreate);
-  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, stream.WriteBuffer("x", 1)), "Stream write error");
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, stream.WriteBuffer("x", 1)),
+            "Stream write error\nNo space left on device");
 }
 
 TEST(FileStreamTest, APipeHasNoPositionAndSaysSo) {

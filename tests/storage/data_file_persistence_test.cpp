@@ -14,6 +14,8 @@
 #include "cards/card_table.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/file_helpers.h"
+#include "storage/file_identity.h"
+#include "text/stream_errors.h"
 
 namespace notavo {
 namespace {
@@ -105,7 +107,7 @@ TEST_F(DataFilePersistenceTest, TheFirstSaveCreatesThe182ByteFileAndNoBackup) {
   persistence.SaveDataFile();
   EXPECT_EQ(ReadFile(data_file), EmptyCardFile());
   EXPECT_EQ(ModeOf(data_file), 0600u);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"mydata.data"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"mydata.data", "mydata.data.lock"}));
   EXPECT_FALSE(persistence.CardsChanged);
 }
 
@@ -120,7 +122,8 @@ TEST_F(DataFilePersistenceTest, EachSaveKeepsThePreviousFileAsAPrivateBackup) {
   AddCard("Bob");
   persistence.SaveDataFile();
   EXPECT_EQ(ReadFile(backup_file), with_ann);
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"mydata.backup", "mydata.data"}));
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"mydata.backup", "mydata.data", "mydata.data.lock"}));
 }
 
 TEST_F(DataFilePersistenceTest, ASaveWritesAPendingRename) {
@@ -163,7 +166,8 @@ TEST_F(DataFilePersistenceTest, ASaveThatFailsMidWriteLeavesDataFileAndBackupInt
   EXPECT_EQ(NOTAVO_MESSAGE_OF(Exception, persistence.SaveDataFile()), "The disk went away.");
   EXPECT_EQ(ReadFile(data_file), saved);
   EXPECT_EQ(ReadFile(backup_file), saved);
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"mydata.backup", "mydata.data"}));
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"mydata.backup", "mydata.data", "mydata.data.lock"}));
   EXPECT_TRUE(persistence.CardsChanged);
 
   cards->OnProgress = nullptr;
@@ -407,6 +411,86 @@ TEST_F(DataFilePersistenceTest, TheRestoredFileLoadsAtTheNextStart) {
   EXPECT_TRUE(next_dialogs.questions.empty());
   EXPECT_FALSE(next_start.TerminationRequested());
   EXPECT_EQ(next_cards->RecordCount(), 1);
+}
+
+// The backup is the previous data file itself, not a copy that a crash could
+// leave torn, and the old backup goes only when the new one is in its place.
+TEST_F(DataFilePersistenceTest, TheBackupIsThePreviousDataFileItself) {
+  AddCard("Ann");
+  persistence.SaveDataFile();
+  const auto previous = IdentityOf(data_file);
+  AddCard("Bob");
+  persistence.SaveDataFile();
+  const auto backup = IdentityOf(backup_file);
+  ASSERT_TRUE(previous && backup);
+  EXPECT_EQ(backup->Inode, previous->Inode);
+  EXPECT_NE(IdentityOf(data_file)->Inode, previous->Inode);
+}
+
+TEST_F(DataFilePersistenceTest, ASaveAndAStartRemoveWhatInterruptedSavesLeft) {
+  {
+    DataFilePersistence first_run(*cards, dialogs, data_file);
+    first_run.SaveDataFile();
+    for (const std::string& torn : {data_file + ".saving-abc123", backup_file + ".saving-XYZ789"}) {
+      WriteFile(torn, "torn");
+      AddCard("Card " + torn.substr(torn.size() - 3));
+      first_run.SaveDataFile();
+      EXPECT_FALSE(std::filesystem::exists(torn));
+    }
+  }
+  WriteFile(data_file + ".saving-abc123", "torn");
+  persistence.LoadDataFileAtStart();
+  EXPECT_FALSE(std::filesystem::exists(data_file + ".saving-abc123"));
+  EXPECT_EQ(cards->RecordCount(), 2);
+}
+
+TEST_F(DataFilePersistenceTest, AReadOnlyDataFileOrBackupIsNotReplaced) {
+  AddCard("Ann");
+  persistence.SaveDataFile();
+  persistence.SaveDataFile();
+  for (const std::string& read_only : {data_file, backup_file}) {
+    const std::string data_before = ReadFile(data_file);
+    const std::string backup_before = ReadFile(backup_file);
+    ::chmod(read_only.c_str(), 0400);
+    AddCard("Card for " + read_only);
+    EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, persistence.SaveDataFile()),
+              "Cannot create file \"" + read_only + "\". Permission denied");
+    EXPECT_EQ(ReadFile(data_file), data_before);
+    EXPECT_EQ(ReadFile(backup_file), backup_before);
+    EXPECT_EQ(ModeOf(read_only), 0400u);
+    ::chmod(read_only.c_str(), 0600);
+  }
+}
+
+TEST_F(DataFilePersistenceTest, AnotherWriterIsKeptOutWhileTheLockIsHeld) {
+  persistence.SaveDataFile();
+  auto other_cards = CreateCardTable();
+  ScriptedDialogs other_dialogs;
+  DataFilePersistence other(*other_cards, other_dialogs, data_file);
+  const std::string in_use = data_file + " is in use by another Torvane Notavo";
+  EXPECT_EQ(
+      NOTAVO_MESSAGE_OF(Exception, other.HoldLock(LockKind::kRead, std::chrono::milliseconds(50))),
+      in_use);
+  persistence.HoldLock(LockKind::kRead, std::chrono::milliseconds(0));
+  other.HoldLock(LockKind::kRead, std::chrono::milliseconds(0));  // readers share
+  EXPECT_EQ(
+      NOTAVO_MESSAGE_OF(Exception, other.HoldLock(LockKind::kWrite, std::chrono::milliseconds(50))),
+      in_use);
+}
+
+TEST_F(DataFilePersistenceTest, AChangeBehindItsBackIsNoticed) {
+  EXPECT_FALSE(persistence.DataFileChangedElsewhere());
+  AddCard("Ann");
+  persistence.SaveDataFile();
+  EXPECT_FALSE(persistence.DataFileChangedElsewhere());
+  const std::string saved = ReadFile(data_file);
+  std::filesystem::remove(data_file);
+  WriteFile(data_file, saved);  // the same bytes, but another file: a sync tool's copy
+  EXPECT_TRUE(persistence.DataFileChangedElsewhere());
+  ASSERT_TRUE(persistence.LoadDataFile());
+  EXPECT_FALSE(persistence.DataFileChangedElsewhere());
+  std::filesystem::remove(data_file);
+  EXPECT_TRUE(persistence.DataFileChangedElsewhere());
 }
 
 }  // namespace

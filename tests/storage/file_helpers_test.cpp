@@ -58,18 +58,24 @@ TEST_F(FileHelpersFolderTest, FileExistsOnlyForEntriesThatAreNoFolder) {
   EXPECT_FALSE(FileExists(""));
 }
 
-TEST_F(FileHelpersFolderTest, WildcardsLetTheFirstMatchDecide) {
-  std::filesystem::create_directory(Path("card-a"));
-  WriteFile(Path("card-b"), "");
-  EXPECT_TRUE(FileExists(Path("*.data")));
-  EXPECT_TRUE(FileExists(Path("card?.d*a")));
-  EXPECT_FALSE(FileExists(Path("card-?")));  // card-a, a folder, comes before card-b
-  EXPECT_TRUE(FileExists(Path("card-b*")));
-  EXPECT_FALSE(FileExists(Path("*.none")));
-  EXPECT_TRUE(FolderExists(Path("back*")));
-
-  WriteFile(Path("odd*name"), "");  // taken literally before it is taken as a pattern
+// A name may hold '*' and '?': "a?.data" must not be taken for "ab.data".
+TEST_F(FileHelpersFolderTest, ExistenceTestsTakeEveryCharacterLiterally) {
+  EXPECT_FALSE(FileExists(Path("*.data")));
+  EXPECT_FALSE(FileExists(Path("card?.data")));
+  EXPECT_FALSE(FolderExists(Path("back*")));
+  WriteFile(Path("odd*name"), "");
   EXPECT_TRUE(FileExists(Path("odd*name")));
+}
+
+TEST_F(FileHelpersFolderTest, APatternMatchesFilesOnly) {
+  std::filesystem::create_directory(Path("card-a"));
+  EXPECT_TRUE(AnyFileMatches(Path("*.data")));
+  EXPECT_TRUE(AnyFileMatches(Path("card?.d*a")));
+  EXPECT_FALSE(AnyFileMatches(Path("card-?")));  // card-a is a folder
+  WriteFile(Path("card-b"), "");
+  EXPECT_TRUE(AnyFileMatches(Path("card-?")));
+  EXPECT_FALSE(AnyFileMatches(Path("*.none")));
+  EXPECT_FALSE(AnyFileMatches(Path("none/*")));
 }
 
 TEST_F(FileHelpersFolderTest, FolderExistsIgnoresTrailingBlanksAndOneSlash) {
@@ -124,7 +130,7 @@ TEST_F(FileHelpersFolderTest, CopyFailuresOfTheFilesCarryTheStreamErrors) {
       NOTAVO_MESSAGE_OF(EFCreateError, CopyFileWithChecks(Path("cards.data"), Path("backups"))),
       "Cannot create file \"" + Path("backups") + "\". Is a directory");
   EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, CopyFileWithChecks(Path("cards.data"), "/dev/full")),
-            "Stream write error");
+            "Stream write error\nNo space left on device");
 }
 
 TEST_F(FileHelpersFolderTest, CopyOntoItselfLeavesTheFileIntact) {
@@ -152,7 +158,7 @@ TEST_F(FileHelpersFolderTest, DeleteRemovesFilesOnly) {
 // A file of the process table: there, but no one may remove it, not even root.
 TEST(FileHelpersTest, DeleteReportsARefusal) {
   EXPECT_EQ(NOTAVO_MESSAGE_OF(Exception, DeleteFileWithChecks("/proc/self/status")),
-            "Error deleting file /proc/self/status.");
+            "Error deleting file /proc/self/status.\nOperation not permitted");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,6 +134,61 @@ TEST(FileReplacementTest, ALinkKeepsPointingAtTheReplacedFile) {
   replacement.Commit();
   EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("link.data")));
   EXPECT_EQ(ReadFile(folder.Path("real.data")), "new");
+}
+
+// Renames that the system refuses, with every other operation the system's.
+struct RefusingRename final : FileOperations {
+  bool SyncFile(int descriptor) override { return System().SyncFile(descriptor); }
+  bool Rename(const std::string&, const std::string&) override {
+    errno = EROFS;
+    return false;
+  }
+  bool SyncFolder(const std::string& folder) override { return System().SyncFolder(folder); }
+};
+
+TEST(ReplaceWithCopyTest, TheDestinationBecomesTheSourcesContentInOneRename) {
+  for (const CopyMethod method : {CopyMethod::kShareWherePossible, CopyMethod::kBytes}) {
+    TemporaryFolder folder;
+    const std::string source = folder.Path("cards.data");
+    const std::string destination = folder.Path("cards.backup");
+    WriteFile(source, "new cards");
+    WriteFile(destination, "older backup");
+    RecordingOperations operations;
+    ReplaceWithCopyOf(destination, source, method, operations);
+    EXPECT_EQ(ReadFile(destination), "new cards");
+    EXPECT_EQ(operations.steps.back(), "sync folder");
+    EXPECT_EQ(std::filesystem::equivalent(source, destination),
+              method == CopyMethod::kShareWherePossible);
+    EXPECT_EQ(EntriesIn(folder.path()), 2u);
+
+    RefusingRename refusing;
+    WriteFile(folder.Path("other"), "other");
+    EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, ReplaceWithCopyOf(destination, folder.Path("other"),
+                                                                 method, refusing)),
+              "Cannot create file \"" + destination + "\". Read-only file system");
+    EXPECT_EQ(ReadFile(destination), "new cards");
+    EXPECT_EQ(EntriesIn(folder.path()), 3u) << "no temporary file is left";
+  }
+}
+
+TEST(ReplaceWithCopyTest, OnlyThisFilesInterruptedReplacementsAreRemoved) {
+  TemporaryFolder folder;
+  const std::vector<std::string> kept = {"cards.data", "cards.data.saving-abc",
+                                         "cards.data.saving-abcdefg", "other.data.saving-abcdef",
+                                         "cards.data.lock"};
+  for (const std::string& name : kept) WriteFile(folder.Path(name), "");
+  for (const char* name : {"cards.data.saving-abcdef", "cards.data.saving-Z09xyz"}) {
+    WriteFile(folder.Path(name), "torn");
+  }
+  RemoveInterruptedReplacements(folder.Path("cards.data"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

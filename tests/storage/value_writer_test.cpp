@@ -175,10 +175,10 @@ TEST(ValueWriterTest, ReportsWhatTheStreamRefuses) {
   FileStream full("/dev/full", FileStream::Mode::kCreate);
   ValueWriter writer(full, 16);
   writer.WriteInteger(1);
-  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, writer.Flush()), "Stream write error");
+  const std::string refused = "Stream write error\nNo space left on device";
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, writer.Flush()), refused);
   EXPECT_NO_THROW(writer.Flush());  // the refused bytes are not offered twice
-  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, writer.WriteText(std::string(100, 'a'))),
-            "Stream write error");
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EWriteError, writer.WriteText(std::string(100, 'a'))), refused);
 }
 
 }  // namespace

@@ -228,6 +228,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->memText->font().pointSize(), 14);
   }
 
+  void aDataFileChangedBehindTheWindowIsNotSavedOverWithoutAsking() {
+    Start();
+    AddCard("Anna");
+    window_->btnSave->trigger();
+    QFile::remove(PathOf("mydata.data"));
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.write("their version");
+    data.close();
+    AddCard("Bert");
+    script_.Then(ClickButton("btnCancel"));
+    window_->btnSave->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(QFileInfo(PathOf("mydata.data")).size(), 13);
+    script_.Then(ClickButton("btnKeepBoth"));
+    window_->btnSave->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(QDir(program_folder_).entryList({"mydata.changed-*.data"}).size(), 1);
+    QVERIFY(QFileInfo(PathOf("mydata.data")).size() > 13);
+  }
+
   void aDamagedDataFileIsRestoredFromItsBackupAndTheProgramEnds() {
     Start();
     AddCard("Anna");
