@@ -1,5 +1,7 @@
 #include "cards/card_name.h"
 
+#include <algorithm>
+
 #include "cards/card_table.h"
 #include "text/ansi_text.h"
 
@@ -13,6 +15,8 @@ CardNameProblem CheckCardName(std::string_view name, std::string_view old_name,
                               const std::function<bool(std::string_view name)>& name_taken) {
   if (name.empty()) return CardNameProblem::kEmpty;
   if (name.size() > static_cast<size_t>(kCardNameMaxTyped)) return CardNameProblem::kTooLong;
+  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (std::any_of(name.begin(), name.end(), is_control)) return CardNameProblem::kControlCharacter;
   if (name != old_name && name_taken && name_taken(name)) return CardNameProblem::kTaken;
   return CardNameProblem::kNone;
 }
@@ -23,6 +27,8 @@ std::string_view CardNameMessage(CardNameProblem problem) {
       return "You must type a Card Name.";
     case CardNameProblem::kTooLong:
       return "A card name has at most 49 characters.";
+    case CardNameProblem::kControlCharacter:
+      return "A card name cannot hold control characters such as tabs or line breaks.";
     case CardNameProblem::kTaken:
       return "A card with the name you specified already exists. Specify a different name.";
     case CardNameProblem::kNone:

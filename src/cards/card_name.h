@@ -14,10 +14,12 @@ namespace notavo {
 // characters.
 std::string TrimCardName(std::string_view typed);
 
-enum class CardNameProblem { kNone, kEmpty, kTooLong, kTaken };
+enum class CardNameProblem { kNone, kEmpty, kTooLong, kControlCharacter, kTaken };
 
 // Whether a trimmed name may be given to a card: not empty, at most
-// kCardNameMaxTyped characters, and no other card's name. old_name, the name
+// kCardNameMaxTyped characters, no control character inside (below 0x20 and
+// 0x7F: a tab, a line break or a NUL would break every list of names), and
+// no other card's name. old_name, the name
 // the card had (empty for a new card), passes without asking name_taken,
 // letter case counting.
 CardNameProblem CheckCardName(std::string_view name, std::string_view old_name,

@@ -33,27 +33,36 @@ TEST_P(CardNames, AreTrimmedAndChecked) {
             c.problem);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, CardNames,
-                         ::testing::Values(NameCase{"  Anna\t", "", "Anna", CardNameProblem::kNone},
-                                           NameCase{"\x01"
-                                                    "Anna\x1f",
-                                                    "", "Anna", CardNameProblem::kNone},
-                                           NameCase{"   ", "", "", CardNameProblem::kEmpty},
-                                           NameCase{"Bob", "", "Bob", CardNameProblem::kTaken},
-                                           NameCase{"bob", "", "bob", CardNameProblem::kNone},
-                                           // a card keeps its own name, but not another's
-                                           NameCase{"Bob", "Bob", "Bob", CardNameProblem::kNone},
-                                           NameCase{"Carl", "Bob", "Carl", CardNameProblem::kTaken},
-                                           NameCase{std::string(49, 'x'), "", std::string(49, 'x'),
-                                                    CardNameProblem::kNone},
-                                           NameCase{std::string(50, 'x'), "", std::string(50, 'x'),
-                                                    CardNameProblem::kTooLong}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CardNames,
+    ::testing::Values(
+        NameCase{"  Anna\t", "", "Anna", CardNameProblem::kNone},
+        NameCase{"\x01"
+                 "Anna\x1f",
+                 "", "Anna", CardNameProblem::kNone},
+        NameCase{"   ", "", "", CardNameProblem::kEmpty},
+        NameCase{"Bob", "", "Bob", CardNameProblem::kTaken},
+        NameCase{"bob", "", "bob", CardNameProblem::kNone},
+        // a card keeps its own name, but not another's
+        NameCase{"Bob", "Bob", "Bob", CardNameProblem::kNone},
+        NameCase{"Carl", "Bob", "Carl", CardNameProblem::kTaken},
+        NameCase{std::string(49, 'x'), "", std::string(49, 'x'), CardNameProblem::kNone},
+        NameCase{std::string(50, 'x'), "", std::string(50, 'x'), CardNameProblem::kTooLong},
+        // inside a name, control characters are refused
+        NameCase{"Alpha\tone", "", "Alpha\tone", CardNameProblem::kControlCharacter},
+        NameCase{"Alpha\r\none", "", "Alpha\r\none", CardNameProblem::kControlCharacter},
+        NameCase{std::string("Alpha\0one", 9), "", std::string("Alpha\0one", 9),
+                 CardNameProblem::kControlCharacter},
+        NameCase{"Alpha\x1b[1m", "", "Alpha\x1b[1m", CardNameProblem::kControlCharacter},
+        NameCase{"Alpha\x7f", "", "Alpha\x7f", CardNameProblem::kControlCharacter}));
 
 TEST(CardNames, ProblemsHaveTheirMessages) {
   EXPECT_EQ(CardNameMessage(CardNameProblem::kEmpty), "You must type a Card Name.");
   EXPECT_EQ(CardNameMessage(CardNameProblem::kTaken),
             "A card with the name you specified already exists. Specify a different name.");
   EXPECT_EQ(CardNameMessage(CardNameProblem::kTooLong), "A card name has at most 49 characters.");
+  EXPECT_EQ(CardNameMessage(CardNameProblem::kControlCharacter),
+            "A card name cannot hold control characters such as tabs or line breaks.");
   EXPECT_TRUE(CardNameMessage(CardNameProblem::kNone).empty());
 }
 
