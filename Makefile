@@ -20,6 +20,7 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/run-sanitized-tests
 	./scripts/run-fuzzers
 
 bench: build

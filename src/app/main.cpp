@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/private_folder.h"
+#include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
@@ -69,6 +70,13 @@ int main(int argc, char* argv[]) {
   }
   if (window->TerminationRequested()) return 0;
   guard.OnActivation([&window] { BringToFront(*window); });
+  // A shutdown, a logout or a kill keeps what was typed: the recovery file
+  // brings it back at the next start.
+  notavo::QuitSignals quit_signals;
+  QObject::connect(&quit_signals, &notavo::QuitSignals::QuitRequested, window.get(),
+                   &notavo::TfrmMain::EndKeepingUnsavedChanges);
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
+                   &notavo::TfrmMain::KeepUnsavedChanges);
   window->show();
   QApplication::exec();
   return 0;

@@ -1,5 +1,7 @@
 #include "cards/card_file_session.h"
 
+#include <unistd.h>
+
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
 #include "query/mem_table.h"
@@ -32,6 +34,10 @@ CardFileSession::CardFileSession(std::string program_dir, SessionDialogs& dialog
   for (TDataSet::Event* event : {&cards_->AfterInsert, &cards_->AfterEdit, &cards_->AfterDelete}) {
     *event = [this](TDataSet&) { persistence_.CardsChanged = true; };
   }
+  cards_->AfterPost = [this](TDataSet&) { unsaved_.Posted(SnapshotOfCurrentCard(*cards_)); };
+  cards_->BeforeDelete = [this](TDataSet&) {
+    unsaved_.Deleted(cards_->FieldByName(kCardId).AsInteger());
+  };
 }
 
 CardFileSession::~CardFileSession() = default;
@@ -79,7 +85,58 @@ bool CardFileSession::Save() {
     return false;
   }
   persistence_.SaveDataFile();
+  ForgetUnsavedChanges();
   return true;
+}
+
+void CardFileSession::ForgetUnsavedChanges() {
+  unsaved_.Clear();
+  recovery_generation_ = unsaved_.Generation();
+  DiscardRecoveryFile();
+}
+
+std::string CardFileSession::RecoveryFileName() const {
+  return RecoveryPathFor(persistence_.DataFileName);
+}
+
+bool CardFileSession::RecoveryFileOutOfDate() const {
+  return unsaved_.Generation() != recovery_generation_;
+}
+
+void CardFileSession::WriteRecoveryFile() {
+  if (!HasUnsavedChanges()) return;
+  const TDataSetState state = cards_->State();
+  std::optional<CardSnapshot> pending;
+  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) {
+    pending = SnapshotOfCurrentCard(*cards_);
+  }
+  notavo::WriteRecoveryFile(RecoveryFileName(), unsaved_, pending);
+  recovery_generation_ = unsaved_.Generation();
+}
+
+std::optional<std::string> CardFileSession::RecoveryQuestion() {
+  const std::optional<FileIdentity> recovery = IdentityOf(RecoveryFileName());
+  if (!recovery) return std::nullopt;
+  const std::optional<FileIdentity> data_file = IdentityOf(persistence_.DataFileName);
+  if (data_file && data_file->ModifiedNanoseconds >= recovery->ModifiedNanoseconds) {
+    DiscardRecoveryFile();
+    return std::nullopt;
+  }
+  const std::time_t written = static_cast<std::time_t>(recovery->ModifiedNanoseconds / 1000000000);
+  std::tm local{};
+  ::localtime_r(&written, &local);
+  char moment[32];
+  std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S", &local);
+  return FormatMessage("Unsaved changes from %s were found. Restore them?", {moment});
+}
+
+void CardFileSession::RestoreRecoveryFile() {
+  ApplyRecovery(*cards_, ReadRecoveryFile(RecoveryFileName()));
+  recovery_generation_ = unsaved_.Generation();
+}
+
+void CardFileSession::DiscardRecoveryFile() {
+  ::unlink(RecoveryFileName().c_str());
 }
 
 bool CardFileSession::KeepOrReplaceChangedFile() {
@@ -114,6 +171,7 @@ bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask
   if (!HasUnsavedChanges()) return true;
   switch (ask()) {
     case CloseAnswer::kNo:
+      DiscardRecoveryFile();
       return true;
     case CloseAnswer::kYes:
       return Save();

@@ -3,11 +3,13 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cards/card_commands.h"
 #include "cards/settings.h"
+#include "cards/unsaved_changes.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 
@@ -88,6 +90,25 @@ class CardFileSession {
   // data file changed elsewhere, asks first; false when the user cancelled.
   bool Save();
 
+  // The recovery file: the unsaved changes, written beside the data file so
+  // that they outlive a crash, a kill or a logout ("<data file>.unsaved").
+  std::string RecoveryFileName() const;
+  // Whether changes were made since the recovery file was last written (the
+  // session sees posts and deletions; the window adds typing not yet posted).
+  bool RecoveryFileOutOfDate() const;
+  // Writes the unsaved changes, the card being edited included, to the
+  // recovery file; nothing when there are none. Failures are raised.
+  void WriteRecoveryFile();
+  // At start, after OpenDataFile: the question to ask when a recovery file
+  // newer than the data file was left by a run that did not end normally
+  // ("Unsaved changes from %s were found. Restore them?"). A recovery file
+  // older than the data file (saved since) is removed.
+  std::optional<std::string> RecoveryQuestion();
+  // The answer: Yes puts the changes back as unsaved changes (the file stays
+  // until they are saved or dropped); No removes the file.
+  void RestoreRecoveryFile();
+  void DiscardRecoveryFile();
+
   // The user's answer to "Do you want to save the changes?".
   enum class CloseAnswer { kYes, kNo, kCancel };
   using CloseQuestion = std::function<CloseAnswer()>;
@@ -101,6 +122,7 @@ class CardFileSession {
 
  private:
   bool KeepOrReplaceChangedFile();
+  void ForgetUnsavedChanges();
 
   std::string program_dir_;
   SessionDialogs& dialogs_;
@@ -108,6 +130,8 @@ class CardFileSession {
   CardCommands commands_;
   DataFilePersistence persistence_;
   bool first_run_ = false;
+  UnsavedChanges unsaved_;
+  uint64_t recovery_generation_ = 0;
 };
 
 }  // namespace notavo

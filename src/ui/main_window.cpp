@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,6 +53,14 @@
 #include "ui/window_dialogs.h"
 
 namespace notavo {
+
+namespace {
+
+// How often unsaved changes are written to the recovery file, at most: the
+// typing that a crash can take away.
+constexpr std::chrono::milliseconds kRecoveryInterval{2000};
+
+}  // namespace
 
 // Keeps the card list in step with the table: reloads it when cards or the
 // search changed, and focuses the current card.
@@ -102,6 +111,32 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   // Typing at start goes into the card body, never into the font box.
   memText->setFocus();
   RefreshLockKeys();
+
+  connect(memText->document(), &QTextDocument::contentsChanged, this,
+          [this] { typed_since_recovery_ = true; });
+  recovery_timer_ = new QTimer(this);
+  recovery_timer_->setInterval(kRecoveryInterval);
+  connect(recovery_timer_, &QTimer::timeout, this, [this] {
+    if (typed_since_recovery_ || session_->RecoveryFileOutOfDate()) KeepUnsavedChanges();
+  });
+  recovery_timer_->start();
+}
+
+void TfrmMain::KeepUnsavedChanges() {
+  Guarded([this] {
+    typed_since_recovery_ = false;
+    memText->FlushEdit();
+    session_->WriteRecoveryFile();
+  });
+}
+
+void TfrmMain::EndKeepingUnsavedChanges() {
+  recovery_timer_->stop();
+  if (!TerminationRequested()) {
+    KeepUnsavedChanges();
+    Guarded([this] { session_->WriteSettings(CurrentSettings()); });
+  }
+  QCoreApplication::exit(0);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -205,8 +240,19 @@ namespace notavo {
 void TfrmMain::FormCreate() {
   ApplySettings(session_->ReadSettingsAtStart());
   session_->OpenDataFile(CurrentSettings());
+  if (!TerminationRequested()) OfferRecovery();
   UpdateCardCommands();
   SyncFontControls();
+}
+
+void TfrmMain::OfferRecovery() {
+  const std::optional<std::string> question = session_->RecoveryQuestion();
+  if (!question) return;
+  if (AskYesNo(this, ToQString(*question))) {
+    session_->RestoreRecoveryFile();
+  } else {
+    session_->DiscardRecoveryFile();
+  }
 }
 
 void TfrmMain::btnSaveClick() {

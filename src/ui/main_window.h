@@ -10,6 +10,7 @@
 #include "ui/main_window_ui.h"
 
 class QKeyEvent;
+class QTimer;
 
 namespace notavo {
 
@@ -46,6 +47,14 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool HasUnsavedChanges() { return session_->HasUnsavedChanges(); }
   // The window's settings as they stand: bounds, state and the body font.
   const Settings& CurrentSettings();
+
+  // Writes the unsaved changes, typing not yet posted included, to the
+  // recovery file. Runs about every two seconds while there are changes,
+  // and when the desktop session ends.
+  void KeepUnsavedChanges();
+  // The end asked for by a signal (SIGTERM, SIGHUP, SIGINT): the unsaved
+  // changes go to the recovery file and the program ends without a question.
+  void EndKeepingUnsavedChanges();
 
  private:
   // Declared first: everything below works on the session's cards.
@@ -97,6 +106,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
 
   void ConnectHandlers();
   void FormCreate();
+  void OfferRecovery();
   void ApplySettings(const Settings& settings);
   CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
@@ -121,6 +131,8 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   std::unique_ptr<GridLink> grid_link_;
   bool syncing_grid_ = false;
   bool grid_sync_pending_ = false;
+  bool typed_since_recovery_ = false;
+  QTimer* recovery_timer_ = nullptr;
 };
 
 }  // namespace notavo

@@ -9,6 +9,13 @@ void ShowMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+bool AskYesNo(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, kApplicationTitle, question,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
 QString ErrorText(const QString& message) {
   return message.endsWith('.') ? message : message + '.';
 }

@@ -11,8 +11,11 @@ inline constexpr const char* kApplicationTitle = "Torvane Notavo";
 
 // A plain message with an OK button, waiting for it.
 void ShowMessage(QWidget* parent, const QString& text);
-// An error: its message, with a period appended when it does not end in one.
+// An error: its message's first line, with a period appended when it does
+// not end in one; the lines after it (the system's reason) beneath.
 void ShowError(QWidget* parent, const QString& message);
+// A question with Yes and No buttons; true for Yes.
+bool AskYesNo(QWidget* parent, const QString& question);
 QString ErrorText(const QString& message);
 
 // Results of the program's dialogs.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -35,6 +37,15 @@ class NoDialogs : public SessionDialogs {
   std::vector<ChangedFileQuestion> changed_file_questions;
   std::vector<std::string> messages;
 };
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -252,6 +263,69 @@ TEST(ChangedCopyPathTest, MarksTheNameWithTheMomentAndKeepsTheExtension) {
   EXPECT_EQ(ChangedCopyPathFor("/cards/mydata.data", when),
             "/cards/mydata.changed-20261213-091500.data");
   EXPECT_EQ(ChangedCopyPathFor("/my.cards/notes", when), "/my.cards/notes.changed-20261213-091500");
+}
+
+// What a crash takes away: the changes since the last save, typing included,
+// come back from the recovery file at the next start.
+TEST_F(CardFileSessionTest, TheRecoveryFileBringsUnsavedChangesBack) {
+  {
+    auto session = Start();
+    for (const char* name : {"Anna", "Bert", "Carl"}) session->Commands().AddCard(name, 46000.5);
+    session->Save();
+    session->Commands().AddCard("Dora", 46001.5);
+    ASSERT_TRUE(session->Commands().LocateCardById(2));
+    session->Commands().DeleteCurrent();
+    ASSERT_TRUE(session->Commands().LocateCardById(1));
+    session->Cards().Edit();
+    session->Cards().FieldByName(kCardText).SetAsString("typed, never posted");
+    EXPECT_TRUE(session->RecoveryFileOutOfDate());
+    session->WriteRecoveryFile();
+    EXPECT_FALSE(session->RecoveryFileOutOfDate());
+    EXPECT_EQ(fs::status(session->RecoveryFileName()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }  // ends without saving, as a crash would
+  auto session = Start();
+  const std::optional<std::string> question = session->RecoveryQuestion();
+  ASSERT_TRUE(question.has_value());
+  EXPECT_TRUE(question->starts_with("Unsaved changes from "));
+  EXPECT_TRUE(question->ends_with(" were found. Restore them?"));
+  session->RestoreRecoveryFile();
+  EXPECT_TRUE(session->HasUnsavedChanges());
+  std::vector<std::string> cards;
+  TzebMemTable& table = session->Cards();
+  for (table.First(); !table.Eof(); table.Next()) {
+    cards.push_back(table.FieldByName(kCardName).AsString() + ":" +
+                    table.FieldByName(kCardText).AsString());
+  }
+  EXPECT_EQ(cards, (std::vector<std::string>{"Anna:typed, never posted", "Carl:", "Dora:"}));
+  EXPECT_TRUE(fs::exists(session->RecoveryFileName())) << "kept until the changes are saved";
+  session->Save();
+  EXPECT_FALSE(fs::exists(session->RecoveryFileName()));
+}
+
+TEST_F(CardFileSessionTest, ARecoveryFileOlderThanTheDataFileOrAnsweredNoIsRemoved) {
+  auto session = Start();
+  session->Commands().AddCard("Anna", 46000.5);
+  session->WriteRecoveryFile();
+  const std::string recovery = session->RecoveryFileName();
+  EXPECT_TRUE(session->RecoveryQuestion().has_value());
+  session->DiscardRecoveryFile();
+  EXPECT_FALSE(fs::exists(recovery));
+
+  session->WriteRecoveryFile();
+  std::ofstream(folder_ / "mydata.data", std::ios::app) << "";
+  fs::last_write_time(folder_ / "mydata.data",
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_FALSE(session->RecoveryQuestion().has_value());
+  EXPECT_FALSE(fs::exists(recovery));
+}
+
+TEST_F(CardFileSessionTest, ADamagedRecoveryFileIsReportedNotApplied) {
+  auto session = Start();
+  std::ofstream(session->RecoveryFileName()) << "not a recovery file";
+  EXPECT_EQ(MessageOf([&] { session->RestoreRecoveryFile(); }),
+            "The recovery file " + session->RecoveryFileName() + " is damaged.");
+  EXPECT_EQ(session->Cards().RecordCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#!/bin/bash
+# Typing outlives the process: the real program on an X server (run through
+# x11_session.sh), keys typed with xdotool. After a SIGKILL the recovery file
+# written meanwhile brings the typing back; a SIGTERM writes it and ends with
+# status 0; Yes at the next start restores, and Save removes the file.
+#   recovery_test.sh NOTAVO NOTAVO_CLI
+set -uo pipefail
+program=$1
+cli=$2
+work=$(mktemp -d)
+folder="$work/program"
+runtime="$work/runtime"
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$folder" "$runtime"
+chmod 700 "$runtime"
+cp "$program" "$folder/notavo"
+export XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime"
+data="$folder/mydata.data"
+recovery="$data.unsaved"
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The program's visible window (the main window, or a question at start).
+focus_window() {
+  local window
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Torvane Notavo$' | head -1)
+  [ -n "$window" ] || fail "no window appeared"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+
+start() {
+  "$folder/notavo" &
+  pid=$!
+  focus_window
+}
+
+stop_with_signal() {
+  kill -"$1" "$pid"
+  wait "$pid"
+  status=$?
+  pid=
+}
+
+"$cli" create "$data"
+"$cli" add "$data" "Anna" --body "first line" > /dev/null
+
+# Typing, then a kill that no program can catch: the recovery file written
+# within two seconds of the typing is all that is left.
+start
+xdotool type --delay 20 "kill-proof "
+sleep 3
+[ -f "$recovery" ] || fail "no recovery file two seconds after typing"
+stop_with_signal KILL
+
+start  # the question "Unsaved changes from ... Restore them?"; Yes is the default
+xdotool key Return
+focus_window
+xdotool key ctrl+s
+sleep 1
+[ -f "$recovery" ] && fail "the recovery file is still there after Save"
+stop_with_signal TERM
+[ "$status" = 0 ] || fail "SIGTERM ended the program with status $status"
+[ -f "$recovery" ] && fail "SIGTERM with nothing unsaved wrote a recovery file"
+body=$("$cli" show "$data" 1)
+[ "$body" = "kill-proof first line" ] || fail "after SIGKILL and restore the body is: $body"
+
+# Typing, then at once a SIGTERM, as a shutdown sends: the program writes the
+# recovery file itself and ends cleanly.
+start
+xdotool type --delay 20 "term-proof "
+stop_with_signal TERM
+[ "$status" = 0 ] || fail "SIGTERM ended the program with status $status"
+[ -f "$recovery" ] || fail "SIGTERM left no recovery file"
+start
+xdotool key Return
+focus_window
+xdotool key ctrl+s
+sleep 1
+stop_with_signal TERM
+body=$("$cli" show "$data" 1)
+[ "$body" = "term-proof kill-proof first line" ] || fail "after SIGTERM and restore the body is: $body"
+echo "typing survived a SIGKILL and a SIGTERM"

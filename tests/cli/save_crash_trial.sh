@@ -1,0 +1,96 @@
+#!/bin/bash
+# Kills notavo-cli saves of a realistic card file at random moments, then
+# checks what a crash may leave: the data file loads with the old or the new
+# cards, the backup loads, and the next save removes every temporary file.
+# Then the same on a small file system that fills up (needs root for the
+# mount; skipped with a message otherwise).
+#   save_crash_trial.sh NOTAVO_CLI CARD_GENERATOR [CARDS] [TRIALS]
+set -euo pipefail
+cli=$1
+generator=$2
+cards=${3:-100000}
+trials=${4:-30}
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The number of cards in a data file, or a failure when it does not load.
+# A copy is checked so that the check itself leaves nothing beside the file.
+card_count() {
+  cp "$1" "$work/checked.data"
+  "$cli" check "$work/checked.data" | sed -n 's/^\([0-9]*\) cards$/\1/p'
+}
+
+leftovers() {
+  find "$1" -maxdepth 1 -name '*.saving-*' | wc -l
+}
+
+python3 "$generator" -n "$cards" > "$work/cards.csv"
+mkdir "$work/files"
+data="$work/files/cards.data"
+backup="$work/files/cards.backup"
+"$cli" create "$data"
+"$cli" import "$data" "$work/cards.csv" --format csv > /dev/null
+rm "$work/cards.csv"
+"$cli" add "$data" "First save" > /dev/null
+
+# How long one whole command takes, so that kills land in every phase of it.
+start=$(date +%s%N)
+"$cli" add "$data" "Timing" > /dev/null
+duration_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+before=$(card_count "$data")
+
+for trial in $(seq 1 "$trials"); do
+  "$cli" add "$data" "Trial $trial" --body "killed at a random moment" > /dev/null 2>&1 &
+  pid=$!
+  sleep "$(awk -v max="$duration_ms" -v seed="$RANDOM" \
+    'BEGIN { srand(seed); printf "%.3f", rand() * max / 1000 }')"
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  after=$(card_count "$data") || fail "trial $trial: the data file does not load"
+  [ "$after" = "$before" ] || [ "$after" = $((before + 1)) ] ||
+    fail "trial $trial: $before cards became $after"
+  card_count "$backup" > /dev/null || fail "trial $trial: the backup does not load"
+  [ "$(leftovers "$work/files")" -le 1 ] || fail "trial $trial: earlier temporary files remain"
+  before=$after
+done
+"$cli" add "$data" "After the trials" > /dev/null
+[ "$(leftovers "$work/files")" = 0 ] || fail "temporary files remain after a complete save"
+echo "$trials killed saves of $before cards: data file and backup always loaded"
+
+# A full disk: room for the data file (the backup is the same file) and
+# little more, so that the next save runs out of space.
+if [ "$(id -u)" != 0 ]; then
+  echo "SKIPPED the full-disk trial: it mounts a small file system and needs root"
+  exit 0
+fi
+size_kb=$(( $(stat -c %s "$data") / 1024 * 3 / 2 ))
+mkdir "$work/small"
+if ! mount -t tmpfs -o size="${size_kb}k" tmpfs "$work/small" 2>/dev/null; then
+  echo "SKIPPED the full-disk trial: no tmpfs could be mounted here"
+  exit 0
+fi
+mounted="$work/small"
+cp "$data" "$work/small/cards.data"
+ln "$work/small/cards.data" "$work/small/cards.backup"
+count=$(card_count "$work/small/cards.data")
+if message=$("$cli" add "$work/small/cards.data" "Does not fit" 2>&1); then
+  fail "a save on a full disk reported success"
+fi
+case "$message" in
+  *"No space left on device"*) ;;
+  *) fail "the full disk was not named: $message" ;;
+esac
+[ "$(card_count "$work/small/cards.data")" = "$count" ] || fail "the full disk changed the data file"
+card_count "$work/small/cards.backup" > /dev/null || fail "the full disk damaged the backup"
+[ "$(leftovers "$work/small")" = 0 ] || fail "the failed save left its temporary file"
+echo "a save on a full disk failed with \"No space left on device\"; nothing was lost"
