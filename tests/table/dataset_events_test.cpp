@@ -47,6 +47,10 @@ class EventLogTest : public CardTableTest {
     }
   }
 
+  // The table fires events while it closes; it must go while the log, which
+  // is destroyed before the fixture's base, still exists.
+  void TearDown() override { cards.reset(); }
+
   std::vector<std::string> ViewLog() const {
     std::vector<std::string> view;
     std::copy_if(log.begin(), log.end(), std::back_inserter(view),
