@@ -1,5 +1,6 @@
 #include "cards/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -36,6 +37,8 @@ Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
       file.ReadString("data", "data_file", std::string(program_dir) + "mydata.data");
   settings.HelpFileName =
       file.ReadString("help", "help_file", std::string(program_dir) + "notavo.chm");
+  settings.CardListWidth = std::max(0, file.ReadInteger("layout", "card_list_width", 0));
+  settings.SearchStripHeight = std::max(0, file.ReadInteger("layout", "search_strip_height", 0));
   return settings;
 }
 
@@ -52,6 +55,11 @@ void WriteSettings(ProfileFile& file, const Settings& settings) {
   file.WriteInteger("font", "size", settings.FontSize);
   file.Write("data", "data_file", settings.DataFileName);
   file.Write("help", "help_file", settings.HelpFileName);
+  if (settings.CardListWidth > 0)
+    file.WriteInteger("layout", "card_list_width", settings.CardListWidth);
+  if (settings.SearchStripHeight > 0) {
+    file.WriteInteger("layout", "search_strip_height", settings.SearchStripHeight);
+  }
 }
 
 }  // namespace notavo

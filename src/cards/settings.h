@@ -21,6 +21,10 @@ struct Settings {
   int FontSize = 10;
   std::string DataFileName;
   std::string HelpFileName;
+  // Where the user left the splitters, in pixels: the card list's width and
+  // the search strip's height; 0 leaves the window's own layout.
+  int CardListWidth = 0;
+  int SearchStripHeight = 0;
 };
 
 // Reads every key, falling back to its default. The data and help files
@@ -28,7 +32,8 @@ struct Settings {
 // separator). A colour that is not a hexadecimal number gives black.
 Settings ReadSettings(const ProfileFile& file, std::string_view program_dir);
 
-// Sets every key from the values; the window bounds only when not maximised.
+// Sets every key from the values; the window bounds only when not maximised,
+// the splitters only when placed.
 void WriteSettings(ProfileFile& file, const Settings& settings);
 
 // "000000FF" for red.

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
@@ -158,6 +159,9 @@ void TfrmMain::ConnectHandlers() {
     connect(action, &QAction::triggered, this,
             [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
+  for (QSplitter* splitter : {cxSplitter1, cxSplitter2}) {
+    connect(splitter, &QSplitter::splitterMoved, this, &TfrmMain::SplitterMoved);
+  }
   // The close sequence, with its question, as the title bar's close box runs it.
   connect(btnExit, &QAction::triggered, this, &QWidget::close);
   connect(comboFont, &QFontComboBox::currentFontChanged, this,
@@ -202,6 +206,31 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!splitters_placed_) ApplySplitterSizes();
+}
+
+void TfrmMain::ApplySplitterSizes() {
+  splitters_placed_ = true;
+  const QList<int> card_area = cxSplitter1->sizes();
+  const int card_area_width = card_area.value(0) + card_area.value(1);
+  if (settings_.CardListWidth > 0 && card_area_width > settings_.CardListWidth) {
+    cxSplitter1->setSizes({card_area_width - settings_.CardListWidth, settings_.CardListWidth});
+  }
+  const QList<int> column = cxSplitter2->sizes();
+  const int column_height = column.value(0) + column.value(1);
+  if (settings_.SearchStripHeight > 0 && column_height > settings_.SearchStripHeight) {
+    cxSplitter2->setSizes(
+        {settings_.SearchStripHeight, column_height - settings_.SearchStripHeight});
+  }
+}
+
+void TfrmMain::SplitterMoved() {
+  settings_.CardListWidth = cxSplitter1->sizes().value(1);
+  settings_.SearchStripHeight = cxSplitter2->sizes().value(0);
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -589,10 +618,15 @@ void TfrmMain::dxBarLargeButton8Click() {
   frmAbout->exec();
 }
 
+// The flag goes to the native window, which keeps existing: setting it on
+// the widget would destroy and re-create the window (it flickers, loses its
+// place in the task bar and, on X11, its position).
 void TfrmMain::btnStayOnTopClick() {
-  const bool on_top = windowFlags() & Qt::WindowStaysOnTopHint;
-  setWindowFlag(Qt::WindowStaysOnTopHint, !on_top);
-  show();
+  winId();  // makes the native window when the window was never shown
+  QWindow* native = windowHandle();
+  const bool on_top = !native->flags().testFlag(Qt::WindowStaysOnTopHint);
+  native->setFlag(Qt::WindowStaysOnTopHint, on_top);
+  btnStayOnTop->setChecked(on_top);
 }
 
 }  // namespace notavo

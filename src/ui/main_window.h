@@ -100,6 +100,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class GridLink;
@@ -120,6 +121,9 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void ShowSearchHits(const QString& text);
   void GridSelectionChanged();
   void ApplyBodyFont();
+  // The splitters as the settings place them; once the window has its size.
+  void ApplySplitterSizes();
+  void SplitterMoved();
   void RefreshLockKeys();
   void LockKeyPressed(int key, bool pressed);
   void ShowLockKeys(const LockKeyStates& states);
@@ -132,6 +136,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool syncing_grid_ = false;
   bool grid_sync_pending_ = false;
   bool typed_since_recovery_ = false;
+  bool splitters_placed_ = false;
   QTimer* recovery_timer_ = nullptr;
 };
 

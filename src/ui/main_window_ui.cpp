@@ -275,6 +275,8 @@ void MainWindowUi::CreateStatusBar(QMainWindow& window) {
   btnStayOnTop->setObjectName("btnStayOnTop");
   btnStayOnTop->setFixedSize(75, 21);
   btnStayOnTop->setFocusPolicy(Qt::NoFocus);
+  // Pressed while the window stays on top; the handler sets the state.
+  btnStayOnTop->setCheckable(true);
   bar->addPermanentWidget(btnStayOnTop);
 }
 

@@ -14,11 +14,13 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "cards/card_table.h"
@@ -459,6 +461,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->comboSize->currentText(), QString("72"));
   }
 
+  void splitterPositionsAreKeptInTheSettingsFile() {
+    Start();
+    const int card_area = window_->cxSplitter1->width() - window_->cxSplitter1->handleWidth();
+    window_->cxSplitter1->setSizes({card_area - 230, 230});
+    emit window_->cxSplitter1->splitterMoved(card_area - 230, 1);
+    const int column = window_->cxSplitter2->height() - window_->cxSplitter2->handleWidth();
+    window_->cxSplitter2->setSizes({60, column - 60});
+    emit window_->cxSplitter2->splitterMoved(60, 1);
+    Stop();
+    ProfileFile file(PathOf("notavo.config").toStdString());
+    QCOMPARE(file.ReadInteger("layout", "card_list_width", 0), 230);
+    QCOMPARE(file.ReadInteger("layout", "search_strip_height", 0), 60);
+    QCOMPARE(file.ReadInteger("font", "size", 0), 10);  // the other keys stay
+    Start();
+    QCOMPARE(window_->cxSplitter1->sizes().value(1), 230);
+    QCOMPARE(window_->cxSplitter2->sizes().value(0), 60);
+  }
+
   void clipboardCommandsEditTheBody() {
     Start();
     AddCard("Anna");
@@ -580,12 +600,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(captions, (QStringList{"Name", "About Torvane Notavo"}));
   }
 
-  void stayOnTopToggles() {
+  // The state shows on the button, and the window is never re-created.
+  void stayOnTopTogglesTheSameWindow() {
     Start();
+    window_->show();
+    const WId window = window_->winId();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const bool on_x11 = StaysAboveOnServer(*window_).has_value();
     window_->btnStayOnTop->click();
-    QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(window_->btnStayOnTop->isChecked());
+    if (on_x11) QTRY_VERIFY(StaysAboveOnServer(*window_).value_or(false));
+    QCOMPARE(window_->winId(), window);
     window_->btnStayOnTop->click();
-    QVERIFY(!(window_->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!window_->btnStayOnTop->isChecked());
+    if (on_x11) QTRY_VERIFY(!StaysAboveOnServer(*window_).value_or(true));
+    QCOMPARE(window_->winId(), window);
   }
 
   void printOpensAMaximisedPreviewOfTheSelectedCard() {

@@ -1,9 +1,11 @@
 #include "x11_desktop.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 
 namespace notavo::testing {
 namespace {
@@ -34,6 +36,27 @@ std::optional<QString> CaptionOnServer(const QWidget& window) {
       QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
   if (data != nullptr) XFree(data);
   return caption;
+}
+
+std::optional<bool> StaysAboveOnServer(const QWidget& window) {
+  Display* display = ServerDisplay();
+  if (display == nullptr) return std::nullopt;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  XSync(display, False);
+  if (XGetWindowProperty(display, static_cast<Window>(window.winId()), state, 0, 64, False,
+                         XA_ATOM, &type, &format, &count, &left, &data) != Success) {
+    return false;
+  }
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  const bool stays_above = data != nullptr && std::find(atoms, atoms + count, above) != atoms + count;
+  if (data != nullptr) XFree(data);
+  return stays_above;
 }
 
 bool LockCapsOnServer(bool on) {

@@ -12,6 +12,10 @@ namespace notavo::testing {
 // The caption the window manager shows for the widget's window.
 std::optional<QString> CaptionOnServer(const QWidget& window);
 
+// Whether the window manager keeps the widget's window above the others
+// (_NET_WM_STATE_ABOVE in the window's state).
+std::optional<bool> StaysAboveOnServer(const QWidget& window);
+
 // Locks or unlocks Caps Lock on the server's keyboard, as a press of the key
 // in another program would. False when the server refused.
 bool LockCapsOnServer(bool on);
