@@ -112,6 +112,15 @@ TEST(CsvTest, RecordsAreWrittenSoThatTheyReadBack) {
   EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
 }
 
+// Readers that end a line at a bare CR would cut such a field in two.
+TEST(CsvTest, AFieldWithALoneCarriageReturnIsQuoted) {
+  const CsvRecord record{"lone\rreturn", "ends\r"};
+  std::string csv;
+  AppendCsvRecord(csv, record);
+  EXPECT_EQ(csv, "\"lone\rreturn\",\"ends\r\"\r\n");
+  EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
+}
+
 TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
   const TDateTime moment = EncodeDateTime({2009, 11, 20, 14, 30, 5, 123});
   EXPECT_EQ(FormatLocalTime(moment), "2009-11-20T14:30:05.123");
