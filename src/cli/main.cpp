@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       return kFailure;
     }
     return 0;
-  } catch (const UsageError& error) {
+  } catch (const UsageError& error) {  // first: it is a std::exception too
     PrintError(std::string("notavo-cli: ") + error.what());
     PrintError(kUsageLine);
     return kUsage;
