@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/card_commands.h"
 #include "cli/cli_errors.h"
+#include "cli/command_dispatcher.h"
 #include "cli/command_line.h"
 #include "cli/utf8_text.h"
 

@@ -1,4 +1,4 @@
-#include "cli/card_commands.h"
+#include "cli/command_dispatcher.h"
 
 #include <filesystem>
 #include <iostream>
