@@ -23,10 +23,6 @@ std::string FromUtf8(std::string_view utf8, std::string_view what) {
   return converted;
 }
 
-std::string ToUtf8(std::string_view windows_1252) {
-  return Windows1252ToUtf8(windows_1252);
-}
-
 std::string MessageToUtf8(std::string_view message) {
   return IsValidUtf8(message) ? std::string(message) : Windows1252ToUtf8(message);
 }
