@@ -20,4 +20,8 @@ std::string MessageToUtf8(std::string_view message);
 
 bool IsValidUtf8(std::string_view text);
 
+// The text without the UTF-8 byte order mark that some editors put at the
+// start of a file.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 }  // namespace notavo::cli

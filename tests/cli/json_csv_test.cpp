@@ -1,8 +1,10 @@
-// The tool's readers and writers of outside text: JSON, CSV and local times.
+// The tool's readers and writers of outside text: JSON, CSV, the cards in
+// them and local times.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cli/card_exchange.h"
 #include "cli/cli_errors.h"
 #include "cli/csv.h"
 #include "cli/json.h"
@@ -77,6 +79,23 @@ TEST(JsonTest, BadInputIsReportedWithItsPlace) {
             "Invalid JSON at line 1, column 102: nested too deeply.");
 }
 
+// Where the JSON library alone would decide otherwise: it stops at a NUL as if
+// the text ended, refuses numbers beyond a double, and reports a bad token
+// before the depth it stands at.
+TEST(JsonTest, TheReadersOwnRulesHoldOverTheLibrarys) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("[1]\0x", 5),
+       "Invalid JSON at line 1, column 4: unexpected text after the value."},
+      {std::string("[1,\0]", 5), "Invalid JSON at line 1, column 4: a value is expected."},
+      {"[0, -1e999]", "Invalid JSON at line 1, column 5: a number is too large."},
+      {std::string(101, '[') + "x", "Invalid JSON at line 1, column 102: nested too deeply."},
+      {"\xEF\xBB\xBF[1 2]",
+       "Invalid JSON at line 1, column 4: a comma or a closing bracket is missing."},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(JsonFailure(text), message) << text;
+  EXPECT_EQ(ParseJson("[1e308]").items[0].text, "1e308");
+}
+
 TEST(JsonTest, StringsAreWrittenSoThatTheyReadBack) {
   const std::string text = "quote \" backslash \\ newline \n tab \t bell \x07 feed \f \xC3\xA9";
   std::string json;
@@ -119,6 +138,16 @@ TEST(CsvTest, AFieldWithALoneCarriageReturnIsQuoted) {
   AppendCsvRecord(csv, record);
   EXPECT_EQ(csv, "\"lone\rreturn\",\"ends\r\"\r\n");
   EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
+}
+
+TEST(CardExchangeTest, AByteOrderMarkBeforeTheCardsIsSkipped) {
+  for (const auto& [format, text] :
+       {std::pair{ExchangeFormat::kJson, "\xEF\xBB\xBF[{\"name\": \"Ann\"}]"},
+        std::pair{ExchangeFormat::kCsv, "\xEF\xBB\xBFname\r\nAnn\r\n"}}) {
+    const std::vector<ExchangedCard> cards = ReadCards(text, format);
+    ASSERT_EQ(cards.size(), 1u) << text;
+    EXPECT_EQ(cards[0].name, "Ann");
+  }
 }
 
 TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
