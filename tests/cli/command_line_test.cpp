@@ -58,6 +58,8 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"delete", "f", "99999999999"}, "ID must be a whole number, not \"99999999999\""},
       {{"add", "f", "n", "--format", "csv"}, "add takes no option --format"},
       {{"list", "f", "--nope=1"}, "list takes no option --nope"},
+      {{"list", "f", "--="}, "list takes no option --"},
+      {{"add", "f", "n", "--format"}, "add takes no option --format"},
       {{"export", "f", "--format"}, "--format needs a value"},
       {{"export", "f", "--format", "xml"}, "--format takes json or csv"},
       {{"list", "f", "--search", "a", "--in", "titles"}, "--in takes names or contents"},
