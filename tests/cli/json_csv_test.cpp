@@ -164,5 +164,26 @@ TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
   }
 }
 
+// Leap years by the Gregorian rules, proleptic back to year 1, and the first
+// and last moments the tool can show.
+TEST(LocalTimeTest, KnowsTheCalendarFromYearOneTo9999) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0001-01-01T00:00:00.000", true},  {"0001-01-01T12:00:00.000", true},
+      {"9999-12-31T23:59:59.999", true},  {"2000-02-29T00:00:00.000", true},
+      {"1900-02-29T00:00:00.000", false}, {"0004-02-29T00:00:00.000", true},
+      {"1899-12-29T06:00:00.000", true},  {"2009-04-31T00:00:00.000", false},
+      {"2009-00-10T00:00:00.000", false}, {"2009-01-00T00:00:00.000", false},
+  };
+  for (const auto& [text, exists] : cases) {
+    const std::optional<TDateTime> moment = ParseLocalTime(text);
+    EXPECT_EQ(moment.has_value(), exists) << text;
+    if (moment) {
+      EXPECT_EQ(FormatLocalTime(*moment), text);
+    }
+  }
+  EXPECT_EQ(ParseLocalTime("1899-12-29T06:00:00"), -1.25);
+  EXPECT_FALSE(FormatLocalTime(kLastValidDay + 1));
+}
+
 }  // namespace
 }  // namespace notavo::cli
