@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <map>
 #include <string_view>
 
 #include "cli/cli_errors.h"
@@ -40,6 +43,22 @@ const CommandSyntax& FindCommand(std::string_view word) {
     if (syntax.word == word) return syntax;
   }
   throw UsageError("unknown command \"" + std::string(word) + "\"");
+}
+
+// Every option some command takes.
+constexpr std::string_view kOptions[] = {"--search",    "--in",      "--filter", "--body",
+                                         "--body-file", "--created", "--format"};
+
+bool IsOption(std::string_view argument) {
+  return std::find(std::begin(kOptions), std::end(kOptions), argument) != std::end(kOptions);
+}
+
+bool Takes(const CommandSyntax& syntax, std::string_view option) {
+  return std::find(syntax.options.begin(), syntax.options.end(), option) != syntax.options.end();
+}
+
+[[noreturn]] void RefuseOption(const CommandSyntax& syntax, const std::string& option) {
+  throw UsageError(std::string(syntax.word) + " takes no option " + option);
 }
 
 int32_t ParseId(const std::string& text) {
@@ -109,6 +128,84 @@ void SetOperands(CommandLine& line, const CommandSyntax& syntax,
   }
 }
 
+// "--name=", an empty value to the tool, which CLI11 would take as asking
+// for the next argument.
+bool IsEmptyValueForm(const std::string& argument) {
+  return argument.size() > 3 && argument.starts_with("--") &&
+         argument.find('=') == argument.size() - 1;
+}
+
+// The arguments after the command word, made ready for CLI11. An empty value
+// after "=" becomes an argument of its own, and an option at the very end,
+// which has no value, is kept back: the tool reports it after what comes
+// before it.
+struct Cli11Input {
+  std::vector<std::string> arguments;  // last first, as CLI11 takes them
+  std::optional<std::string> option_without_value;
+};
+
+Cli11Input ForCli11(const std::vector<std::string>& arguments) {
+  std::vector<std::string> ready;
+  bool value_next = false;
+  auto argument = arguments.begin() + 1;
+  for (; argument != arguments.end() && (value_next || *argument != "--"); ++argument) {
+    if (!value_next && IsEmptyValueForm(*argument)) {
+      ready.push_back(argument->substr(0, argument->size() - 1));
+      ready.emplace_back();
+      continue;
+    }
+    ready.push_back(*argument);
+    value_next = !value_next && IsOption(*argument);
+  }
+  ready.insert(ready.end(), argument, arguments.end());
+  Cli11Input input;
+  if (value_next) {
+    input.option_without_value = std::move(ready.back());
+    ready.pop_back();
+  }
+  input.arguments.assign(std::make_move_iterator(ready.rbegin()),
+                         std::make_move_iterator(ready.rend()));
+  return input;
+}
+
+// CLI11 reads every option of every command, so that one given to the wrong
+// command is refused in its turn. What it leaves over are the operands, the
+// options no command has, and the first "--", which ends the options; all in
+// their order.
+void AddOptions(CLI::App& app) {
+  app.set_help_flag();  // --help is the tool's, wherever it stands
+  app.allow_extras();
+  for (std::string_view option : kOptions) {
+    app.add_option(std::string(option))
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+}
+
+std::vector<std::string> OperandsOf(const CommandSyntax& syntax,
+                                    std::vector<std::string> left_over) {
+  const auto marker = std::find(left_over.begin(), left_over.end(), "--");
+  for (auto unknown = left_over.begin(); unknown != marker; ++unknown) {
+    if (unknown->starts_with("--")) RefuseOption(syntax, unknown->substr(0, unknown->find('=')));
+  }
+  if (marker != left_over.end()) left_over.erase(marker);
+  return left_over;
+}
+
+// Sets the options in the order given and names each option given.
+std::vector<std::string> SetOptions(CommandLine& line, const CommandSyntax& syntax,
+                                    const CLI::App& app) {
+  std::vector<std::string> given;
+  std::map<const CLI::Option*, size_t> values_taken;
+  for (const CLI::Option* option : app.parse_order()) {
+    const std::string name = option->get_name();
+    if (!Takes(syntax, name)) RefuseOption(syntax, name);
+    SetOption(line, name, option->results()[values_taken[option]++]);
+    given.push_back(name);
+  }
+  return given;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -118,34 +215,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("a command is missing");
   const CommandSyntax& syntax = FindCommand(arguments[0]);
   line.command = syntax.command;
-  std::vector<std::string> operands;
-  std::vector<std::string> given;
-  bool options_ended = false;
-  for (size_t index = 1; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    if (options_ended || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
-      operands.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const size_t equals = argument.find('=');
-    const std::string option = argument.substr(0, equals);
-    if (std::find(syntax.options.begin(), syntax.options.end(), option) == syntax.options.end()) {
-      throw UsageError(std::string(syntax.word) + " takes no option " + option);
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-    } else if (++index < arguments.size()) {
-      value = arguments[index];
-    } else {
-      throw UsageError(option + " needs a value");
-    }
-    SetOption(line, option, value);
-    given.push_back(option);
+
+  CLI::App app;
+  AddOptions(app);
+  Cli11Input input = ForCli11(arguments);
+  app.parse(input.arguments);
+  const std::vector<std::string> operands = OperandsOf(syntax, app.remaining());
+  const std::vector<std::string> given = SetOptions(line, syntax, app);
+  if (const std::optional<std::string>& option = input.option_without_value) {
+    if (!Takes(syntax, *option)) RefuseOption(syntax, *option);
+    throw UsageError(*option + " needs a value");
   }
   SetOperands(line, syntax, operands);
   CheckCombinations(line, given);

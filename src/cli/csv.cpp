@@ -1,6 +1,7 @@
 #include "cli/csv.h"
 
 #include "cli/cli_errors.h"
+#include "cli/utf8_text.h"
 
 namespace notavo::cli {
 
@@ -87,7 +88,7 @@ bool NeedsQuotes(std::string_view field) {
 }  // namespace
 
 std::vector<CsvRecord> ParseCsv(std::string_view text) {
-  return CsvParser(text).ParseAll();
+  return CsvParser(WithoutByteOrderMark(text)).ParseAll();
 }
 
 void AppendCsvRecord(std::string& out, const CsvRecord& record) {

@@ -1,6 +1,7 @@
 #include "cli/json.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_errors.h"
 #include "cli/utf8_text.h"
@@ -9,235 +10,290 @@ namespace notavo::cli {
 
 namespace {
 
-constexpr int kDeepestNesting = 100;
-// The letters of the backslash escapes, and the characters they stand for.
-constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
-constexpr std::string_view kEscapedCharacters = "\"\\/\b\f\n\r\t";
-// The characters written as a backslash and a letter; other control
-// characters are written as \u00XX.
-constexpr std::string_view kShortEscapeCharacters = "\"\\\b\f\n\r\t";
-constexpr std::string_view kShortEscapeLetters = "\"\\bfnrt";
+using Json = nlohmann::json;
 
-class JsonParser {
+constexpr size_t kDeepestNesting = 100;
+// nlohmann's error for a number beyond the range of a double.
+constexpr int kNumberOverflow = 406;
+
+[[noreturn]] void Fail(std::string_view text, size_t at, std::string_view what) {
+  size_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  throw CommandError("Invalid JSON at line " + std::to_string(line) + ", column " +
+                     std::to_string(at - line_start + 1) + ": " + std::string(what) + ".");
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// What nlohmann's lexer said was wrong, without the context before it and the
+// token quoted after it, which may hold any words.
+std::string_view LexerWords(std::string_view message) {
+  message.remove_prefix(message.find(" - ") + 3);
+  return message.substr(0, message.find("; last read: "));
+}
+
+size_t SkipBlanks(std::string_view text, size_t at) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+    ++at;
+  }
+  return at;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool StartsNumber(char c) {
+  return c == '-' || IsDigit(c);
+}
+
+size_t SkipDigits(std::string_view text, size_t at) {
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at;
+}
+
+size_t StringEnd(std::string_view text, size_t at) {
+  for (++at; at < text.size() && text[at] != '"'; ++at) {
+    if (text[at] == '\\') ++at;
+  }
+  return at + 1;
+}
+
+size_t NumberEnd(std::string_view text, size_t at) {
+  if (text[at] == '-') ++at;
+  at = text[at] == '0' ? at + 1 : SkipDigits(text, at);
+  if (at < text.size() && text[at] == '.') at = SkipDigits(text, at + 1);
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    at = SkipDigits(text, at);
+  }
+  return at;
+}
+
+JsonValue OfKind(JsonValue::Kind kind) {
+  JsonValue value;
+  value.kind = kind;
+  return value;
+}
+
+// Where the token at `at` ends. The parser has accepted it already, so it is
+// well formed and needs no checking here.
+size_t TokenEnd(std::string_view text, size_t at) {
+  const char first = text[at];
+  if (first == '"') return StringEnd(text, at);
+  if (StartsNumber(first)) return NumberEnd(text, at);
+  if (first == 't' || first == 'n') return at + 4;  // true, null
+  if (first == 'f') return at + 5;                  // false
+  return at + 1;                                    // a bracket or a brace
+}
+
+// Builds a JsonValue from nlohmann's SAX events and adds the tool's own rules:
+// no member name twice in an object, no nesting deeper than kDeepestNesting,
+// and messages that say where the fault is and what it is in the tool's words.
+// The events carry no positions, so the reader walks the text beside the
+// parser, one accepted token per event; on a fault it looks at what follows
+// the last accepted token, as a hand-written parser would.
+class JsonReader {
  public:
-  explicit JsonParser(std::string_view text) : text_(text) {}
+  explicit JsonReader(std::string_view text) : text_(text) {}
 
-  JsonValue ParseDocument() {
-    if (!IsValidUtf8(text_)) Fail("the text is not valid UTF-8");
-    JsonValue value = ParseValue(0);
-    SkipWhitespace();
-    if (at_ != text_.size()) Fail("unexpected text after the value");
-    return value;
+  // The value read, once the parser is done; the parser stops at a NUL byte
+  // as if the text ended there, which the tool does not.
+  JsonValue Finish() {
+    const size_t rest = SkipBlanks(text_, at_);
+    if (rest != text_.size()) Fail(text_, rest, "unexpected text after the value");
+    return std::move(result_);
+  }
+
+  // nlohmann's SAX interface.
+  bool null() { return AddScalar(JsonValue{}); }
+  bool boolean(bool value) {
+    JsonValue boolean = OfKind(JsonValue::Kind::kBoolean);
+    boolean.boolean = value;
+    return AddScalar(std::move(boolean));
+  }
+  bool number_integer(Json::number_integer_t /*value*/) { return AddNumber(); }
+  bool number_unsigned(Json::number_unsigned_t /*value*/) { return AddNumber(); }
+  bool number_float(Json::number_float_t /*value*/, const std::string& /*text*/) {
+    return AddNumber();
+  }
+  bool string(std::string& value) {
+    JsonValue string = OfKind(JsonValue::Kind::kString);
+    string.text = std::move(value);
+    return AddScalar(std::move(string));
+  }
+  bool binary(Json::binary_t& /*value*/) { return true; }  // only binary formats have these
+  bool start_array(size_t /*elements*/) { return Open(JsonValue::Kind::kArray); }
+  bool start_object(size_t /*elements*/) { return Open(JsonValue::Kind::kObject); }
+  bool end_array() { return Close(); }
+  bool end_object() { return Close(); }
+  bool key(std::string& name) {
+    const size_t start = FollowToken();
+    JsonValue& object = open_.back();
+    if (object.Member(name) != nullptr) {
+      Fail(text_, start, "the member \"" + name + "\" appears twice");
+    }
+    object.member_names.push_back(std::move(name));
+    last_ = Event::kKey;
+    return true;
+  }
+  bool parse_error(size_t bytes_read, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& error) {
+    if (error.id == kNumberOverflow) {
+      CheckDepth(ValueStart());
+      Fail(text_, SkipBlanks(text_, ValueStart()), "a number is too large");
+    }
+    FailAfterLastToken(std::min(bytes_read - 1, text_.size()), LexerWords(error.what()));
   }
 
  private:
-  [[noreturn]] void Fail(std::string_view what) const {
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < at_ && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    throw CommandError("Invalid JSON at line " + std::to_string(line) + ", column " +
-                       std::to_string(column) + ": " + std::string(what) + ".");
+  enum class Event { kNone, kOpening, kKey, kValue };
+
+  // Moves past the token of the event at hand, and any comma or colon before
+  // it, and gives where the token starts.
+  size_t FollowToken() {
+    const size_t start = SkipBlanks(text_, ValueStart());
+    at_ = TokenEnd(text_, start);
+    return start;
   }
 
-  void SkipWhitespace() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
-      ++at_;
-    }
+  // Where a value after the last token begins: after a comma or a colon, or
+  // else after the blanks.
+  size_t ValueStart() const {
+    const size_t at = SkipBlanks(text_, at_);
+    const bool separator = at < text_.size() && (text_[at] == ',' || text_[at] == ':');
+    return separator ? at + 1 : at;
   }
 
-  bool Consume(char expected) {
-    if (at_ >= text_.size() || text_[at_] != expected) return false;
-    ++at_;
+  void CheckDepth(size_t value_start) const {
+    if (open_.size() > kDeepestNesting) Fail(text_, value_start, "nested too deeply");
+  }
+
+  void Add(JsonValue value) {
+    if (open_.empty()) {
+      result_ = std::move(value);
+    } else {
+      open_.back().items.push_back(std::move(value));
+    }
+    last_ = Event::kValue;
+  }
+
+  bool AddScalar(JsonValue value) {
+    CheckDepth(ValueStart());
+    FollowToken();
+    Add(std::move(value));
     return true;
   }
 
-  void Expect(char expected, std::string_view what) {
-    SkipWhitespace();
-    if (!Consume(expected)) Fail(what);
+  bool AddNumber() {
+    CheckDepth(ValueStart());
+    const size_t start = FollowToken();
+    JsonValue number = OfKind(JsonValue::Kind::kNumber);
+    number.text = text_.substr(start, at_ - start);
+    Add(std::move(number));
+    return true;
   }
 
-  JsonValue ParseValue(int depth) {
-    if (depth > kDeepestNesting) Fail("nested too deeply");
-    SkipWhitespace();
-    if (at_ >= text_.size()) Fail("a value is missing");
-    JsonValue value;
-    switch (text_[at_]) {
-      case '{':
-        ParseObject(value, depth);
+  bool Open(JsonValue::Kind kind) {
+    CheckDepth(ValueStart());
+    FollowToken();
+    open_.push_back(OfKind(kind));
+    last_ = Event::kOpening;
+    return true;
+  }
+
+  bool Close() {
+    FollowToken();
+    JsonValue closed = std::move(open_.back());
+    open_.pop_back();
+    Add(std::move(closed));
+    return true;
+  }
+
+  // `error_at` is the last byte the parser read, or the text's size when it
+  // read to the end.
+  [[noreturn]] void FailAfterLastToken(size_t error_at, std::string_view error) const {
+    const size_t next = SkipBlanks(text_, at_);
+    const bool comma = next < text_.size() && text_[next] == ',';
+    switch (last_) {
+      case Event::kNone:
+        FailValue(next, error_at, error);
+      case Event::kOpening:
+        if (open_.back().kind == JsonValue::Kind::kArray) FailValue(next, error_at, error);
+        FailMemberName(next, error_at, error);
+      case Event::kKey:
+        if (next < text_.size() && text_[next] == ':') FailValue(next + 1, error_at, error);
+        Fail(text_, next, "a colon is missing after a member name");
+      case Event::kValue:
         break;
-      case '[':
-        ParseArray(value, depth);
-        break;
-      case '"':
-        value.kind = JsonValue::Kind::kString;
-        value.text = ParseString();
-        break;
-      case 't':
-      case 'f':
-      case 'n':
-        ParseLiteral(value);
-        break;
-      default:
-        value.kind = JsonValue::Kind::kNumber;
-        value.text = ParseNumber();
-        break;
     }
-    return value;
-  }
-
-  void ParseObject(JsonValue& value, int depth) {
-    value.kind = JsonValue::Kind::kObject;
-    ++at_;
-    SkipWhitespace();
-    if (Consume('}')) return;
-    do {
-      SkipWhitespace();
-      if (at_ >= text_.size() || text_[at_] != '"') Fail("a member name is missing");
-      const size_t name_at = at_;
-      std::string name = ParseString();
-      if (value.Member(name) != nullptr) {
-        at_ = name_at;
-        Fail("the member \"" + name + "\" appears twice");
-      }
-      Expect(':', "a colon is missing after a member name");
-      value.items.push_back(ParseValue(depth + 1));
-      value.member_names.push_back(std::move(name));
-      SkipWhitespace();
-    } while (Consume(','));
-    if (!Consume('}')) Fail("a comma or a closing brace is missing");
-  }
-
-  void ParseArray(JsonValue& value, int depth) {
-    value.kind = JsonValue::Kind::kArray;
-    ++at_;
-    SkipWhitespace();
-    if (Consume(']')) return;
-    do {
-      value.items.push_back(ParseValue(depth + 1));
-      SkipWhitespace();
-    } while (Consume(','));
-    if (!Consume(']')) Fail("a comma or a closing bracket is missing");
-  }
-
-  void ParseLiteral(JsonValue& value) {
-    for (std::string_view literal : {"true", "false", "null"}) {
-      if (text_.substr(at_, literal.size()) != literal) continue;
-      at_ += literal.size();
-      value.kind = literal == "null" ? JsonValue::Kind::kNull : JsonValue::Kind::kBoolean;
-      value.boolean = literal == "true";
-      return;
+    if (open_.empty()) Fail(text_, next, "unexpected text after the value");
+    if (open_.back().kind == JsonValue::Kind::kArray) {
+      if (comma) FailValue(next + 1, error_at, error);
+      Fail(text_, next, "a comma or a closing bracket is missing");
     }
-    Fail("an unknown word");
+    if (comma) FailMemberName(SkipBlanks(text_, next + 1), error_at, error);
+    Fail(text_, next, "a comma or a closing brace is missing");
   }
 
-  size_t SkipDigits() {
-    const size_t start = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    return at_ - start;
-  }
-
-  std::string ParseNumber() {
-    const size_t start = at_;
-    Consume('-');
-    // A leading zero stands alone; any other integer part is a run of digits.
-    if (!Consume('0') && SkipDigits() == 0) Fail("a value is expected");
-    if (Consume('.') && SkipDigits() == 0) Fail("digits must follow the decimal point");
-    if (Consume('e') || Consume('E')) {
-      if (!Consume('+')) Consume('-');
-      if (SkipDigits() == 0) Fail("digits must follow the exponent mark");
+  [[noreturn]] void FailValue(size_t value_start, size_t error_at, std::string_view error) const {
+    CheckDepth(value_start);
+    const size_t start = SkipBlanks(text_, value_start);
+    if (start == text_.size()) Fail(text_, start, "a value is missing");
+    const char first = text_[start];
+    if (first == '"') FailString(error_at, error);
+    if (first == 't' || first == 'f' || first == 'n') Fail(text_, start, "an unknown word");
+    if (!StartsNumber(first)) Fail(text_, start, "a value is expected");
+    if (Contains(error, "after '.'")) {
+      Fail(text_, error_at, "digits must follow the decimal point");
     }
-    return std::string(text_.substr(start, at_ - start));
+    if (Contains(error, "exponent")) Fail(text_, error_at, "digits must follow the exponent mark");
+    Fail(text_, error_at, "a value is expected");  // a minus sign without digits
   }
 
-  unsigned ParseHexUnit() {
-    unsigned unit = 0;
-    for (int digit = 0; digit < 4; ++digit, ++at_) {
-      if (at_ >= text_.size()) Fail("a \\u escape is cut short");
-      const char c = text_[at_];
-      unit <<= 4;
-      if (c >= '0' && c <= '9') {
-        unit |= static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        unit |= static_cast<unsigned>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        unit |= static_cast<unsigned>(c - 'A' + 10);
-      } else {
-        Fail("a \\u escape needs four hexadecimal digits");
-      }
-    }
-    return unit;
+  [[noreturn]] void FailMemberName(size_t start, size_t error_at, std::string_view error) const {
+    if (start < text_.size() && text_[start] == '"') FailString(error_at, error);
+    Fail(text_, start, "a member name is missing");
   }
 
-  static void AppendCodePoint(std::string& out, unsigned code_point) {
-    if (code_point < 0x80) {
-      out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-      out += static_cast<char>(0xC0 | (code_point >> 6));
-      out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-      out += static_cast<char>(0xE0 | (code_point >> 12));
-      out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code_point >> 18));
-      out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code_point & 0x3F));
+  [[noreturn]] void FailString(size_t error_at, std::string_view error) const {
+    const bool at_end = error_at == text_.size();
+    if (Contains(error, "missing closing quote") || (at_end && Contains(error, "backslash"))) {
+      Fail(text_, text_.size(), "a string is not closed");
     }
-  }
-
-  void ParseUnicodeEscape(std::string& out) {
-    unsigned code_point = ParseHexUnit();
-    if (code_point >= 0xDC00 && code_point <= 0xDFFF) Fail("a \\u escape is a lone low surrogate");
-    if (code_point >= 0xD800 && code_point <= 0xDBFF) {
-      if (!Consume('\\') || !Consume('u')) Fail("a high surrogate needs a low one after it");
-      const unsigned low = ParseHexUnit();
-      if (low < 0xDC00 || low > 0xDFFF) Fail("a high surrogate needs a low one after it");
-      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
+    if (Contains(error, "backslash")) Fail(text_, error_at, "an unknown escape in a string");
+    if (Contains(error, "4 hex digits")) {
+      Fail(text_, error_at,
+           at_end ? "a \\u escape is cut short" : "a \\u escape needs four hexadecimal digits");
     }
-    AppendCodePoint(out, code_point);
-  }
-
-  std::string ParseString() {
-    ++at_;
-    std::string out;
-    for (;;) {
-      if (at_ >= text_.size()) Fail("a string is not closed");
-      const char c = text_[at_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) {
-        --at_;
-        Fail("a control character must be escaped in a string");
-      }
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) Fail("a string is not closed");
-      const char escape = text_[at_++];
-      if (escape == 'u') {
-        ParseUnicodeEscape(out);
-        continue;
-      }
-      const size_t known = kEscapeLetters.find(escape);
-      if (known == std::string_view::npos) {
-        --at_;
-        Fail("an unknown escape in a string");
-      }
-      out += kEscapedCharacters[known];
+    if (Contains(error, "must follow")) {
+      Fail(text_, error_at + 1, "a \\u escape is a lone low surrogate");
     }
+    if (Contains(error, "must be followed")) {
+      // Past a whole \uXXXX that is no low surrogate, or at what stands
+      // where the \u should.
+      const bool after_escape = error_at >= 5 && text_.substr(error_at - 5, 2) == "\\u";
+      Fail(text_, after_escape ? error_at + 1 : error_at,
+           "a high surrogate needs a low one after it");
+    }
+    Fail(text_, error_at, "a control character must be escaped in a string");
   }
 
   std::string_view text_;
-  size_t at_ = 0;
+  size_t at_ = 0;  // the end of the last token followed
+  Event last_ = Event::kNone;
+  std::vector<JsonValue> open_;  // the arrays and objects not yet closed, outermost first
+  JsonValue result_;
 };
 
 }  // namespace
@@ -250,25 +306,15 @@ const JsonValue* JsonValue::Member(std::string_view name) const {
 }
 
 JsonValue ParseJson(std::string_view text) {
-  return JsonParser(text).ParseDocument();
+  text = WithoutByteOrderMark(text);
+  if (!IsValidUtf8(text)) Fail(text, 0, "the text is not valid UTF-8");
+  JsonReader reader(text);
+  Json::sax_parse(text.begin(), text.end(), &reader);
+  return reader.Finish();
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (char c : utf8) {
-    const size_t escaped = kShortEscapeCharacters.find(c);
-    if (escaped != std::string_view::npos) {
-      out += '\\';
-      out += kShortEscapeLetters[escaped];
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
+  out += Json(utf8).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace notavo::cli

@@ -23,13 +23,16 @@ struct JsonValue {
   const JsonValue* Member(std::string_view name) const;
 };
 
-// Parses a whole JSON text. Input that is not JSON, not valid UTF-8, nested
-// deeper than 100 levels, or has an object with a repeated member name
-// raises CommandError "Invalid JSON at line L, column C: what was wrong."
+// Parses a whole JSON text. A byte order mark at the start is skipped, and
+// lines and columns count from after it. Input that is not JSON, not valid
+// UTF-8, nested deeper than 100 levels, has a number beyond the range of a
+// double or an object with a repeated member name raises CommandError "Invalid JSON at line L,
+// column C: what was wrong."
 JsonValue ParseJson(std::string_view text);
 
 // Appends the UTF-8 text as a JSON string: quoted, with quotes, backslashes
-// and control characters escaped.
+// and control characters escaped. A byte that is no UTF-8 is written as
+// U+FFFD, so the output is always JSON.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace notavo::cli

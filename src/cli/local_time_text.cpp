@@ -1,5 +1,6 @@
 #include "cli/local_time_text.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace notavo::cli {
@@ -21,6 +22,15 @@ bool Separator(std::string_view text, size_t& at, char expected) {
   if (at >= text.size() || text[at] != expected) return false;
   ++at;
   return true;
+}
+
+// Whether the date is one of the calendar's, in the years from 1 on; four
+// digits end it at 9999.
+bool IsCalendarDate(int year, int month, int day) {
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  return date.ok() && date.year() >= std::chrono::year{1};
 }
 
 }  // namespace
@@ -52,7 +62,7 @@ std::optional<TDateTime> ParseLocalTime(std::string_view text) {
   if (at < text.size() && (!Separator(text, at, '.') || !(millisecond = Digits(text, at, 3)))) {
     return std::nullopt;
   }
-  if (at != text.size() || !EncodeDate(*year, *month, *day) || *hour > 23 || *minute > 59 ||
+  if (at != text.size() || !IsCalendarDate(*year, *month, *day) || *hour > 23 || *minute > 59 ||
       *second > 59) {
     return std::nullopt;
   }

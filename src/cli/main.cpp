@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/card_commands.h"
 #include "cli/cli_errors.h"
+#include "cli/command_dispatcher.h"
 #include "cli/command_line.h"
 #include "cli/utf8_text.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       return kFailure;
     }
     return 0;
-  } catch (const UsageError& error) {
+  } catch (const UsageError& error) {  // first: it is a std::exception too
     PrintError(std::string("notavo-cli: ") + error.what());
     PrintError(kUsageLine);
     return kUsage;

@@ -14,6 +14,12 @@ bool IsValidUtf8(std::string_view text) {
   return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 std::string FromUtf8(std::string_view utf8, std::string_view what) {
   std::string converted = Utf8ToWindows1252(utf8);
   if (Windows1252ToUtf8(converted) != utf8) {
@@ -21,10 +27,6 @@ std::string FromUtf8(std::string_view utf8, std::string_view what) {
                        " is not valid UTF-8 or holds characters that Windows-1252 cannot hold.");
   }
   return converted;
-}
-
-std::string ToUtf8(std::string_view windows_1252) {
-  return Windows1252ToUtf8(windows_1252);
 }
 
 std::string MessageToUtf8(std::string_view message) {

@@ -61,7 +61,9 @@ TDateTime NativeToDateTime(double milliseconds) {
 }
 
 std::optional<CivilDateTime> DecodeDateTime(TDateTime value) {
-  if (!(value >= kFirstValidDay && value < kLastValidDay + 1)) return std::nullopt;
+  // The fraction counts forward within a day on either side of day zero, so
+  // the first valid day runs from kFirstValidDay down to just above the day before.
+  if (!(value > kFirstValidDay - 1 && value < kLastValidDay + 1)) return std::nullopt;
   const TimeStamp stamp = DateTimeToTimeStamp(value);
   const int64_t day = static_cast<int64_t>(stamp.Date) - kDateDelta;
   if (day < kFirstValidDay || day > kLastValidDay) return std::nullopt;

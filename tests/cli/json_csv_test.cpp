@@ -1,8 +1,10 @@
-// The tool's readers and writers of outside text: JSON, CSV and local times.
+// The tool's readers and writers of outside text: JSON, CSV, the cards in
+// them and local times.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cli/card_exchange.h"
 #include "cli/cli_errors.h"
 #include "cli/csv.h"
 #include "cli/json.h"
@@ -77,6 +79,23 @@ TEST(JsonTest, BadInputIsReportedWithItsPlace) {
             "Invalid JSON at line 1, column 102: nested too deeply.");
 }
 
+// Where the JSON library alone would decide otherwise: it stops at a NUL as if
+// the text ended, refuses numbers beyond a double, and reports a bad token
+// before the depth it stands at.
+TEST(JsonTest, TheReadersOwnRulesHoldOverTheLibrarys) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("[1]\0x", 5),
+       "Invalid JSON at line 1, column 4: unexpected text after the value."},
+      {std::string("[1,\0]", 5), "Invalid JSON at line 1, column 4: a value is expected."},
+      {"[0, -1e999]", "Invalid JSON at line 1, column 5: a number is too large."},
+      {std::string(101, '[') + "x", "Invalid JSON at line 1, column 102: nested too deeply."},
+      {"\xEF\xBB\xBF[1 2]",
+       "Invalid JSON at line 1, column 4: a comma or a closing bracket is missing."},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(JsonFailure(text), message) << text;
+  EXPECT_EQ(ParseJson("[1e308]").items[0].text, "1e308");
+}
+
 TEST(JsonTest, StringsAreWrittenSoThatTheyReadBack) {
   const std::string text = "quote \" backslash \\ newline \n tab \t bell \x07 feed \f \xC3\xA9";
   std::string json;
@@ -112,6 +131,25 @@ TEST(CsvTest, RecordsAreWrittenSoThatTheyReadBack) {
   EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
 }
 
+// Readers that end a line at a bare CR would cut such a field in two.
+TEST(CsvTest, AFieldWithALoneCarriageReturnIsQuoted) {
+  const CsvRecord record{"lone\rreturn", "ends\r"};
+  std::string csv;
+  AppendCsvRecord(csv, record);
+  EXPECT_EQ(csv, "\"lone\rreturn\",\"ends\r\"\r\n");
+  EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
+}
+
+TEST(CardExchangeTest, AByteOrderMarkBeforeTheCardsIsSkipped) {
+  for (const auto& [format, text] :
+       {std::pair{ExchangeFormat::kJson, "\xEF\xBB\xBF[{\"name\": \"Ann\"}]"},
+        std::pair{ExchangeFormat::kCsv, "\xEF\xBB\xBFname\r\nAnn\r\n"}}) {
+    const std::vector<ExchangedCard> cards = ReadCards(text, format);
+    ASSERT_EQ(cards.size(), 1u) << text;
+    EXPECT_EQ(cards[0].name, "Ann");
+  }
+}
+
 TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
   const TDateTime moment = EncodeDateTime({2009, 11, 20, 14, 30, 5, 123});
   EXPECT_EQ(FormatLocalTime(moment), "2009-11-20T14:30:05.123");
@@ -124,6 +162,27 @@ TEST(LocalTimeTest, TakesTheExportFormWithOrWithoutMilliseconds) {
         "2009-11-20T14:60:00", "0000-01-01T00:00:00", "+009-11-20T14:30:05"}) {
     EXPECT_FALSE(ParseLocalTime(text)) << text;
   }
+}
+
+// Leap years by the Gregorian rules, proleptic back to year 1, and the first
+// and last moments the tool can show.
+TEST(LocalTimeTest, KnowsTheCalendarFromYearOneTo9999) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0001-01-01T00:00:00.000", true},  {"0001-01-01T12:00:00.000", true},
+      {"9999-12-31T23:59:59.999", true},  {"2000-02-29T00:00:00.000", true},
+      {"1900-02-29T00:00:00.000", false}, {"0004-02-29T00:00:00.000", true},
+      {"1899-12-29T06:00:00.000", true},  {"2009-04-31T00:00:00.000", false},
+      {"2009-00-10T00:00:00.000", false}, {"2009-01-00T00:00:00.000", false},
+  };
+  for (const auto& [text, exists] : cases) {
+    const std::optional<TDateTime> moment = ParseLocalTime(text);
+    EXPECT_EQ(moment.has_value(), exists) << text;
+    if (moment) {
+      EXPECT_EQ(FormatLocalTime(*moment), text);
+    }
+  }
+  EXPECT_EQ(ParseLocalTime("1899-12-29T06:00:00"), -1.25);
+  EXPECT_FALSE(FormatLocalTime(kLastValidDay + 1));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iomanip>
+#include <optional>
+
 #include "cards/card_table.h"
 #include "table/date_time.h"
 #include "table/errors.h"
@@ -128,6 +132,34 @@ TEST(DateTimeNative, RoundsToTheMillisecond) {
   EXPECT_EQ(parts->millisecond, 250);
   EXPECT_FALSE(DecodeDateTime(kLastValidDay + 1));
   EXPECT_DOUBLE_EQ(EncodeDateTime({1899, 12, 30, 12, 0, 0, 0}), 0.5);
+}
+
+// Before 1899-12-30 the fraction still counts forward within its day, so the
+// first valid day's afternoon lies below kFirstValidDay.
+TEST(DateTimeNative, DecodesTheFirstAndLastValidDaysWholly) {
+  const struct {
+    TDateTime value;
+    std::optional<std::array<int, 7>> parts;
+  } cases[] = {
+      {kFirstValidDay, std::array{1, 1, 1, 0, 0, 0, 0}},
+      {kFirstValidDay - 0.5, std::array{1, 1, 1, 12, 0, 0, 0}},
+      {kFirstValidDay - 0.75, std::array{1, 1, 1, 18, 0, 0, 0}},
+      {kFirstValidDay - 1, std::nullopt},
+      {kFirstValidDay - 1.5, std::nullopt},
+      {-1.25, std::array{1899, 12, 29, 6, 0, 0, 0}},
+      {kLastValidDay + 86'399'999.0 / kMillisecondsPerDay,
+       std::array{9999, 12, 31, 23, 59, 59, 999}},
+      {kLastValidDay + 1 - 1e-10, std::nullopt},  // rounds into year 10000
+  };
+  for (const auto& c : cases) {
+    const std::optional<CivilDateTime> decoded = DecodeDateTime(c.value);
+    std::optional<std::array<int, 7>> parts;
+    if (decoded) {
+      parts = {decoded->year,   decoded->month,  decoded->day,        decoded->hour,
+               decoded->minute, decoded->second, decoded->millisecond};
+    }
+    EXPECT_EQ(parts, c.parts) << std::setprecision(17) << c.value;
+  }
 }
 
 TEST(FieldValues, DateCreatedReadsBackAtTheMillisecond) {

@@ -1,4 +1,4 @@
-#include "cli/card_commands.h"
+#include "cli/command_dispatcher.h"
 
 #include <filesystem>
 #include <iostream>
@@ -19,6 +19,7 @@
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "text/ansi_text.h"
+#include "text/windows_1252.h"
 
 namespace notavo::cli {
 
@@ -112,7 +113,7 @@ void RefuseExisting(const std::string& path) {
 
 std::optional<std::string> TextOrNull(TField& field) {
   if (field.IsNull()) return std::nullopt;
-  return ToUtf8(field.AsString());
+  return Windows1252ToUtf8(field.AsString());
 }
 
 std::string Create(const CommandLine& command) {
@@ -145,7 +146,8 @@ std::string List(const CommandLine& command) {
   }
   std::string out;
   for (cards.First(); !cards.Eof(); cards.Next()) {
-    out += file.Field(kCardId).AsString() + '\t' + ToUtf8(file.Field(kCardName).AsString()) + '\n';
+    out += file.Field(kCardId).AsString() + '\t' +
+           Windows1252ToUtf8(file.Field(kCardName).AsString()) + '\n';
   }
   return out;
 }
@@ -154,7 +156,7 @@ std::string Show(const CommandLine& command) {
   CardFile file(command.data_file);
   file.Load();
   file.GoToCard(*command.id);
-  return ToUtf8(file.Field(kCardText).AsString());
+  return Windows1252ToUtf8(file.Field(kCardText).AsString());
 }
 
 std::string Add(const CommandLine& command) {
