@@ -1,5 +1,6 @@
 #include "cli/command_dispatcher.h"
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -36,6 +37,10 @@ class NoQuestions : public DataFileDialogs {
   void RequestTermination() override {}
 };
 
+// Long enough for another copy's save of a large card file; the window
+// holds the lock for as long as it runs, and is named after this wait.
+constexpr std::chrono::seconds kLockPatience{10};
+
 // The program keeps its data file by full path; the backup's folder is
 // taken from it, so a bare file name would have none.
 std::string FullPath(const std::string& path) {
@@ -47,7 +52,10 @@ class CardFile {
  public:
   explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, FullPath(path)) {}
 
-  void Load() {
+  // Takes the data file's lock for the whole command before reading it, so
+  // that no other copy saves between this load and this save.
+  void Load(LockKind kind) {
+    persistence_.HoldLock(kind, kLockPatience);
     cards_->Close();
     LoadFromFileWithFormat(*cards_, persistence_.DataFileName, &persistence_.Format());
   }
@@ -87,12 +95,44 @@ std::string CheckedCardName(std::string_view typed, const std::string& old_name,
   return name;
 }
 
+// Reads to the end of the input, whatever its size claims: a pipe, a FIFO
+// or /dev/stdin tells none.
 std::string ReadInput(const std::string& path) {
   if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
   FileStream file(path, FileStream::Mode::kOpenRead);
-  std::string bytes(static_cast<size_t>(file.Size()), '\0');
-  file.ReadBuffer(bytes.data(), bytes.size());
-  return bytes;
+  std::string bytes;
+  constexpr size_t kPiece = size_t{1} << 20;
+  for (;;) {
+    const size_t had = bytes.size();
+    bytes.resize(had + kPiece);
+    const size_t read = file.Read(bytes.data() + had, kPiece);
+    bytes.resize(had + read);
+    if (read < kPiece) return bytes;
+  }
+}
+
+// A name shown on one line of `list`: its control characters written out,
+// so that a name from an older file can never break the ID<TAB>NAME lines.
+std::string ListedName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    }
+  }
+  return shown;
 }
 
 std::optional<std::string> BodyOf(const CommandLine& command) {
@@ -125,7 +165,7 @@ std::string Create(const CommandLine& command) {
 
 std::string Check(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kRead);
   return std::to_string(file.Cards().RecordCount()) + " cards\n";
 }
 
@@ -137,7 +177,7 @@ std::string SearchFilterText(const CommandLine& command) {
 
 std::string List(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kRead);
   TzebMemTable& cards = file.Cards();
   if (command.search || command.filter) {
     cards.SetFilter(command.search ? SearchFilterText(command)
@@ -147,14 +187,14 @@ std::string List(const CommandLine& command) {
   std::string out;
   for (cards.First(); !cards.Eof(); cards.Next()) {
     out += file.Field(kCardId).AsString() + '\t' +
-           Windows1252ToUtf8(file.Field(kCardName).AsString()) + '\n';
+           ListedName(Windows1252ToUtf8(file.Field(kCardName).AsString())) + '\n';
   }
   return out;
 }
 
 std::string Show(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kRead);
   file.GoToCard(*command.id);
   return Windows1252ToUtf8(file.Field(kCardText).AsString());
 }
@@ -163,7 +203,7 @@ std::string Add(const CommandLine& command) {
   const std::string typed = FromUtf8(command.name, "The card name");
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kWrite);
   const std::string name = CheckedCardName(typed, "", file.Names());
   const int32_t id = file.Commands().AddCard(name, command.created.value_or(Now()), body);
   file.Save();
@@ -173,7 +213,7 @@ std::string Add(const CommandLine& command) {
 std::string Edit(const CommandLine& command) {
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kWrite);
   file.GoToCard(*command.id);
   file.Cards().Edit();
   file.Field(kCardText).SetAsString(*body);
@@ -185,7 +225,7 @@ std::string Edit(const CommandLine& command) {
 std::string Rename(const CommandLine& command) {
   const std::string typed = FromUtf8(command.name, "The card name");
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kWrite);
   const std::unordered_set<std::string> names = file.Names();
   file.GoToCard(*command.id);
   const std::string name = CheckedCardName(typed, file.Field(kCardName).AsString(), names);
@@ -197,7 +237,7 @@ std::string Rename(const CommandLine& command) {
 
 std::string Delete(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kWrite);
   file.GoToCard(*command.id);
   file.Commands().DeleteCurrent();
   file.Save();
@@ -206,7 +246,7 @@ std::string Delete(const CommandLine& command) {
 
 std::string Export(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kRead);
   TzebMemTable& cards = file.Cards();
   std::vector<ExchangedCard> exported;
   for (cards.First(); !cards.Eof(); cards.Next()) {
@@ -219,14 +259,20 @@ std::string Export(const CommandLine& command) {
     if (!created.IsNull()) card.created = FormatLocalTime(created.AsDateTime());
     card.status = cards.ActiveBuffer()->RowStatus;
   }
-  return WriteCards(exported, command.format);
+  return WriteCards(exported, command.format.value_or(ExchangeFormat::kJson));
+}
+
+ExchangeFormat ImportFormat(const CommandLine& command) {
+  if (command.format) return *command.format;
+  const std::string extension = std::filesystem::path(command.second_file).extension().string();
+  return SameText(extension, ".csv") ? ExchangeFormat::kCsv : ExchangeFormat::kJson;
 }
 
 std::string Import(const CommandLine& command) {
   const std::vector<ExchangedCard> imported =
-      ReadCards(ReadInput(command.second_file), command.format);
+      ReadCards(ReadInput(command.second_file), ImportFormat(command));
   CardFile file(command.data_file);
-  file.Load();
+  file.Load(LockKind::kWrite);
   std::unordered_set<std::string> names = file.Names();
   for (size_t index = 0; index < imported.size(); ++index) {
     const ExchangedCard& card = imported[index];

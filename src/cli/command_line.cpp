@@ -265,7 +265,9 @@ Commands:
       1 modified since it was added); CSV has the header
       id,name,text,created,status and one record per card.
   import DATAFILE SOURCE [--format json|csv]
-      Add the cards of SOURCE, in export's shape, and print how many. IDs
+      Add the cards of SOURCE, in export's shape, and print how many.
+      Without --format, a SOURCE named *.csv is read as CSV, any other as
+      JSON; SOURCE may be - (standard input), a pipe or a FIFO. IDs
       are drawn anew; id and status are ignored; a missing text is no body,
       a missing created is now. A name that is empty, too long or taken
       (also within SOURCE) fails the whole import and nothing is saved.

@@ -39,7 +39,9 @@ struct CommandLine {
   std::optional<std::string> body;
   std::optional<std::string> body_file;  // "-" is standard input
   std::optional<TDateTime> created;
-  ExchangeFormat format = ExchangeFormat::kJson;
+  // As --format gave it; without it export writes JSON and import goes by
+  // the file name's extension (.csv, else JSON).
+  std::optional<ExchangeFormat> format;
 };
 
 // Parses the arguments after the program name. Anything the tool does not

@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "storage/data_file_lock.h"
 
 extern char** environ;
 
@@ -93,6 +99,14 @@ class CliTest : public ::testing::Test {
     ::waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(Path(".stdout")),
             ReadFile(Path(".stderr"))};
+  }
+
+  // Runs a shell command line in the test's folder, where "$NOTAVO_CLI" is
+  // the tool; its exit status.
+  int Shell(const std::string& line) {
+    ::setenv("NOTAVO_CLI", NOTAVO_CLI_PATH, 1);
+    const int status = std::system(("cd '" + folder_ + "' && " + line).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // Runs a command that must succeed and gives its output.
@@ -213,6 +227,9 @@ TEST_F(CliTest, AnImportWithABadCardSavesNothing) {
        "Card 1 of the import: \"created\" is no local time YYYY-MM-DDTHH:MM:SS[.mmm].\n"},
       {R"([{"name": "A", "body": "typo"}])", "Card 1 of the import: unknown member \"body\".\n"},
       {R"([{"name": 5}])", "Card 1 of the import: \"name\" must be a string or null.\n"},
+      {R"([{"name": "Alpha\u0000one"}])",
+       "Card 1 of the import: A card name cannot hold control characters such as tabs or line "
+       "breaks.\n"},
       {R"({"name": "A"})", "The cards to import must be a JSON array of objects.\n"},
       {R"([{"name": "A"})",
        "Invalid JSON at line 1, column 15: a comma or a closing bracket is missing.\n"},
@@ -226,6 +243,50 @@ TEST_F(CliTest, AnImportWithABadCardSavesNothing) {
             "Card 1 of the import: it has 1 fields; the header has 2.\n");
   EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile);
   EXPECT_FALSE(std::filesystem::exists(Path("cards.backup")));
+}
+
+TEST_F(CliTest, InputIsTakenWholeFromPipesAndFifos) {
+  Ok({"create", "cards.data"});
+  ASSERT_EQ(Shell("printf 'piped body' | \"$NOTAVO_CLI\" add cards.data Piped "
+                  "--body-file /dev/stdin > /dev/null"),
+            0);
+  EXPECT_EQ(Ok({"show", "cards.data", "1"}), "piped body");
+  // A FIFO named *.csv: its size says nothing and its extension gives the format.
+  ASSERT_EQ(::mkfifo(Path("more.csv").c_str(), 0600), 0);
+  ASSERT_EQ(Shell("(printf 'name,text\\r\\nFromFifo,through a fifo\\r\\n' > more.csv &) && "
+                  "\"$NOTAVO_CLI\" import cards.data more.csv > /dev/null"),
+            0);
+  EXPECT_EQ(Ok({"show", "cards.data", "2"}), "through a fifo");
+  EXPECT_EQ(Fails({"add", "cards.data", "Tab\tname"}),
+            "A card name cannot hold control characters such as tabs or line breaks.\n");
+}
+
+// Names from files written before control characters were refused.
+TEST_F(CliTest, ListWritesControlCharactersInNamesOut) {
+  std::string file = kOneCardFile;
+  file.replace(file.find("Groceries"), 9, "Gro\tce\nr\x1b");
+  WriteFile(Path("cards.data"), file);
+  EXPECT_EQ(Ok({"list", "cards.data"}), "1\tGro\\tce\\nr\\x1B\n");
+}
+
+// Two writers at the same moment: the second waits for the first, so no
+// card is ever lost.
+TEST_F(CliTest, ParallelWritersNeverLoseACard) {
+  Ok({"create", "cards.data"});
+  ASSERT_EQ(Shell("for run in $(seq 100); do "
+                  "\"$NOTAVO_CLI\" add cards.data \"A $run\" > /dev/null & "
+                  "\"$NOTAVO_CLI\" add cards.data \"B $run\" > /dev/null & wait; done"),
+            0);
+  EXPECT_EQ(Ok({"check", "cards.data"}), "200 cards\n");
+}
+
+TEST_F(CliTest, AWriterIsRefusedWhileTheWindowHoldsTheFile) {
+  Ok({"create", "cards.data"});
+  const std::string before = ReadFile(Path("cards.data"));
+  const DataFileLock window(Path("cards.data"), LockKind::kWrite, std::chrono::seconds(0));
+  EXPECT_EQ(Fails({"add", "cards.data", "Anna"}),
+            Path("cards.data") + " is in use by another Torvane Notavo\n");
+  EXPECT_EQ(ReadFile(Path("cards.data")), before);
 }
 
 TEST_F(CliTest, SalvageKeepsTheCardsReadBeforeTheDamage) {

@@ -40,7 +40,7 @@ TEST(CommandLineTest, OperandsMayLookLikeOptionsWhereTheyCannotBeOne) {
 
   line = ParseCommandLine({"import", "cards.data", "-", "--format=csv"});
   EXPECT_EQ(line.second_file, "-");
-  EXPECT_EQ(line.format, ExchangeFormat::kCsv);
+  EXPECT_EQ(line.format, std::optional(ExchangeFormat::kCsv));
   line = ParseCommandLine({"list", "f", "--in", "names", "--search", "a", "--in=contents"});
   EXPECT_TRUE(line.search_contents) << "the last --in counts";
   EXPECT_EQ(ParseCommandLine({"list", "f", "--nope", "--help"}).command, CommandName::kHelp);
