@@ -478,6 +478,20 @@ TEST_F(DataFilePersistenceTest, AnotherWriterIsKeptOutWhileTheLockIsHeld) {
       in_use);
 }
 
+// "a?.data" once could not be saved when "ab.backup" existed: the existence
+// test took the name for a pattern.
+TEST_F(DataFilePersistenceTest, ANameWithWildcardCharactersIsTakenLiterally) {
+  persistence.DataFileName = Path("a?.data");
+  WriteFile(Path("ab.backup"), "another file's backup");
+  WriteFile(Path("ab.data"), "another data file");
+  persistence.SaveDataFile();
+  AddCard("Ann");
+  persistence.SaveDataFile();
+  EXPECT_EQ(ReadFile(Path("a?.backup")), EmptyCardFile());
+  EXPECT_EQ(ReadFile(Path("ab.backup")), "another file's backup");
+  EXPECT_EQ(ReadFile(Path("ab.data")), "another data file");
+}
+
 TEST_F(DataFilePersistenceTest, AChangeBehindItsBackIsNoticed) {
   EXPECT_FALSE(persistence.DataFileChangedElsewhere());
   AddCard("Ann");
