@@ -104,7 +104,8 @@ void CardReport::PaintPage(QPainter& painter, const ReportPage& page,
 
 bool CardReport::Print(QPrinter& printer) const {
   printer.setFullPage(true);
-  printer.setDocName("Report");
+  // The print job's name; an export to PDF names its document itself.
+  if (printer.docName().isEmpty()) printer.setDocName("Report");
   printer.setPageSize(
       QPageSize(QSizeF(G::kPaperWidth, G::kPaperHeight), QPageSize::Millimeter, "Custom"));
   printer.setPageMargins(

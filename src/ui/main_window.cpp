@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -543,9 +544,11 @@ void TfrmMain::btnPrintClick() {
   QPrintPreviewDialog preview(&printer, this);
   preview.setObjectName("reportPreview");
   preview.setWindowState(Qt::WindowMaximized);
-  if (auto* view = preview.findChild<QPrintPreviewWidget*>()) {
-    view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    view->setZoomFactor(1.5);
+  // Through the toolbar's own zoom box, so that it shows the zoom in effect
+  // and the fit buttons are released.
+  if (auto* zoom = preview.findChild<QComboBox*>(); zoom != nullptr && zoom->lineEdit()) {
+    zoom->lineEdit()->setText(QStringLiteral("150%"));
+    emit zoom->lineEdit()->editingFinished();
   }
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&report](QPrinter* target) {
     // The preview's own printer reports a failure to print itself.
@@ -556,7 +559,9 @@ void TfrmMain::btnPrintClick() {
 
 void TfrmMain::btnExportPdfClick() {
   if (zebCards.RecordCount() < 1) return;
-  const QString suggested = ToQString(Commands().CurrentName()) + ".pdf";
+  QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  if (!folder.exists()) folder = QDir::home();
+  const QString suggested = folder.filePath(ToQString(Commands().CurrentName()) + ".pdf");
   const QString path =
       QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
   if (!path.isEmpty()) ExportPdf(path);
@@ -566,6 +571,9 @@ void TfrmMain::ExportPdf(const QString& path) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(path);
+  // The PDF's title and creator, as document viewers list them.
+  printer.setDocName(ToQString(Commands().CurrentName()));
+  printer.setCreator(kApplicationTitle);
   if (CurrentCardReport().Print(printer)) return;
   // The printer does not say why; opening the file itself does.
   QFile file(path);

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -624,23 +626,51 @@ class MainWindowTest : public QObject {
     AddCard("Anna");
     AddCard("Bert");
     window_->edtSearch->setText("ann");
-    script_.Then([](QWidget* dialog) {
+    QString zoom_shown;
+    script_.Then([&zoom_shown](QWidget* dialog) {
       auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
       QVERIFY(preview != nullptr);
+      // the toolbar shows the zoom in effect
+      if (auto* zoom = preview->findChild<QComboBox*>()) zoom_shown = zoom->currentText();
+      preview->reject();
       QVERIFY(preview->windowState() & Qt::WindowMaximized);
       auto* view = preview->findChild<QPrintPreviewWidget*>();
       QVERIFY(view != nullptr);
       QCOMPARE(view->zoomFactor(), 1.5);
       QCOMPARE(view->pageCount(), 1);
-      preview->reject();
     });
     window_->btnPrint->trigger();
     QVERIFY(script_.Done());
+    QVERIFY2(zoom_shown.startsWith("150"), qPrintable(zoom_shown));
     QCOMPARE(window_->CurrentCardReport().Name(), QString("Anna"));
+
+    // The export starts in the documents folder with the card's name.
+    QString suggested;
+    script_.Then([&suggested](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      QVERIFY(files != nullptr);
+      suggested = files->selectedFiles().value(0);
+      files->reject();
+    });
+    window_->btnExportPdf->trigger();
+    QVERIFY(script_.Done());
+    QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!documents.exists()) documents = QDir::home();
+    QCOMPARE(suggested, documents.filePath("Anna.pdf"));
     window_->ExportPdf(PathOf("card.pdf"));
     QFile pdf(PathOf("card.pdf"));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.readAll().startsWith("%PDF"));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // title and creator, as Qt writes them: UTF-16 with its byte-order mark
+    const auto utf16 = [](const QString& text) {
+      QByteArray raw("\xFE\xFF");
+      for (const QChar c : text)
+        raw.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+      return raw;
+    };
+    QVERIFY(bytes.contains("/Title (" + utf16("Anna") + ")"));
+    QVERIFY(bytes.contains("/Creator (" + utf16("Torvane Notavo") + ")"));
   }
   void anErrorThatNoHandlerCatchesIsShownAndTheProgramGoesOn() {
     Start();
