@@ -82,7 +82,7 @@ void MainWindowUi::CreateActions(QMainWindow& window) {
   btnPrint = make("btnPrint", QObject::tr("&Print"), QObject::tr("Print"),
                   CommandIcon("document-print", QStyle::SP_FileDialogContentsView));
   btnExportPdf = make("btnExportPdf", QObject::tr("Export to PDF"), QObject::tr("Export to PDF"),
-                      CommandIcon("x-office-document", QStyle::SP_FileIcon));
+                      CommandIcon("document-export", QStyle::SP_FileIcon));
   btnNew = make("btnNew", QObject::tr("&New"), QObject::tr("New"),
                 CommandIcon("document-new", QStyle::SP_FileIcon));
   btnDelete = make("btnDelete", QObject::tr("&Delete"), QObject::tr("Delete"),

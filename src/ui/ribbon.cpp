@@ -36,6 +36,8 @@ QToolButton* RibbonGroup::AddLargeButton(QAction* action) {
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setObjectName(action->objectName());
+  // A narrow window clips the ribbon; it never squeezes a caption to "R…e".
+  button->setMinimumWidth(button->sizeHint().width());
   items_->addWidget(button);
   return button;
 }
@@ -51,6 +53,7 @@ void RibbonGroup::AddSmallButtons(std::initializer_list<QAction*> actions) {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(action->objectName());
+    button->setMinimumWidth(button->sizeHint().width());
     stack->addWidget(button);
   }
   stack->addStretch();

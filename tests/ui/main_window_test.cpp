@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <memory>
 
@@ -600,6 +601,26 @@ class MainWindowTest : public QObject {
     window_->dxBarLargeButton8->trigger();
     QVERIFY(script_.Done());
     QCOMPARE(captions, (QStringList{"Name", "About Torvane Notavo"}));
+  }
+
+  // Each command has a picture of its own from the icon theme (Breeze where
+  // the desktop has none), and its whole caption at the default width.
+  void everyCommandHasItsOwnPictureAndItsWholeCaption() {
+    Start();
+    QStringList pictures;
+    for (QAction* action :
+         {window_->btnSave, window_->btnPrint, window_->btnExportPdf, window_->btnNew,
+          window_->btnDelete, window_->btnRename, window_->btnFind, window_->dxBarLargeButton2,
+          window_->btnCut, window_->dxBarButton1, window_->btnHelp, window_->dxBarLargeButton8,
+          window_->btnExit}) {
+      QVERIFY2(!action->icon().name().isEmpty(), qPrintable(action->objectName()));
+      pictures << action->icon().name();
+    }
+    QCOMPARE(QSet<QString>(pictures.begin(), pictures.end()).size(), pictures.size());
+    for (QToolButton* button : window_->dxRibbon1->findChildren<QToolButton*>()) {
+      if (button->defaultAction() == nullptr || button->text().isEmpty()) continue;
+      QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
   }
 
   // The state shows on the button, and the window is never re-created.
