@@ -20,6 +20,16 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   lblVersion->setObjectName("lblVersion");
   lblVersion->setGeometry(24, 58, 297, 20);
   lblVersion->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  lblDescription =
+      new QLabel(tr("A card file: named cards of free text, found as you type."), this);
+  lblDescription->setObjectName("lblDescription");
+  lblDescription->setGeometry(24, 98, 478, 20);
+  lblDataFile = new QLabel(this);
+  lblDataFile->setObjectName("lblDataFile");
+  lblDataFile->setGeometry(24, 128, 478, 60);
+  lblDataFile->setWordWrap(true);
+  lblDataFile->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblDataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Button1 = new QPushButton(tr("OK"), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(376, 49, 113, 25);

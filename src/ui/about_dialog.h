@@ -7,8 +7,9 @@ class QPushButton;
 
 namespace notavo {
 
-// TfrmAbout: the program's name and version. OK or the close box closes it;
-// Esc does not, as the box has no cancel button.
+// TfrmAbout: the program's name and version, what it is, and where the
+// cards are stored. OK or the close box closes it; Esc does not, as the box
+// has no cancel button.
 class TfrmAbout : public QDialog {
   Q_OBJECT
 
@@ -16,6 +17,9 @@ class TfrmAbout : public QDialog {
   explicit TfrmAbout(QWidget* parent = nullptr);
 
   QLabel* lblVersion;
+  QLabel* lblDescription;
+  // "Your cards are stored in <data file>."; set before the box is shown.
+  QLabel* lblDataFile;
   QPushButton* Button1;
 
  protected:

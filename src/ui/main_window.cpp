@@ -62,6 +62,16 @@ namespace {
 // typing that a crash can take away.
 constexpr std::chrono::milliseconds kRecoveryInterval{2000};
 
+// The manual: beside the program in a build, under share/doc when installed.
+QString ShippedManual() {
+  const QDir program(QCoreApplication::applicationDirPath());
+  for (const QString& candidate : {program.filePath("manual.html"),
+                                   program.filePath("../share/doc/torvane-notavo/manual.html")}) {
+    if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+  }
+  return {};
+}
+
 }  // namespace
 
 // Keeps the card list in step with the table: reloads it when cards or the
@@ -611,11 +621,17 @@ void TfrmMain::comboSizeChange() {
   ApplyBodyFont();
 }
 
+// The configured help file when there is one, else the manual that ships
+// with the program.
 void TfrmMain::btnHelpClick() {
-  const QString path = PathToQString(settings_.HelpFileName);
+  QString path = PathToQString(settings_.HelpFileName);
   if (!QFileInfo(path).isFile()) {
-    ShowError(this, tr("The help file %1 was not found").arg(path));
-    return;
+    const QString manual = ShippedManual();
+    if (manual.isEmpty()) {
+      ShowError(this, tr("The help file %1 was not found").arg(path));
+      return;
+    }
+    path = manual;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
     ShowError(this, tr("No program is set up to open the help file %1").arg(path));
@@ -623,6 +639,8 @@ void TfrmMain::btnHelpClick() {
 
 void TfrmMain::dxBarLargeButton8Click() {
   frmAbout->lblVersion->setText(kVersionLine);
+  frmAbout->lblDataFile->setText(
+      tr("Your cards are stored in %1.").arg(PathToQString(Persistence().DataFileName)));
   frmAbout->exec();
 }
 

@@ -548,16 +548,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(file.ReadInteger("form", "width", 0), 644);
   }
 
-  void aboutShowsTheVersion() {
+  void aboutShowsTheVersionAndWhereTheCardsAre() {
     Start();
-    script_.Then([](QWidget* dialog) {
+    QString data_file_shown;
+    script_.Then([&data_file_shown](QWidget* dialog) {
       auto* about = qobject_cast<TfrmAbout*>(dialog);
       QVERIFY(about != nullptr);
       QCOMPARE(about->lblVersion->text(), QString("Torvane Notavo 3.23"));
+      QVERIFY(!about->lblDescription->text().isEmpty());
+      data_file_shown = about->lblDataFile->text();
       about->Button1->click();
     });
     window_->dxBarLargeButton8->trigger();
     QVERIFY(script_.Done());
+    QCOMPARE(data_file_shown, "Your cards are stored in " + PathOf("mydata.data") + ".");
   }
 
   void lockKeysShowInTheStatusBar() {
@@ -902,6 +906,16 @@ class MainWindowTest : public QObject {
     window_->btnHelp->trigger();
     QVERIFY(script_.Done());
     QCOMPARE(last_message_, "The help file " + PathOf("notavo.chm") + " was not found.");
+    // ... unless the manual ships beside the program
+    const QString manual = QDir(QCoreApplication::applicationDirPath()).filePath("manual.html");
+    QFile shipped(manual);
+    QVERIFY(shipped.open(QIODevice::WriteOnly));
+    shipped.close();
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    window_->btnHelp->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(shipped.remove());
+    QCOMPARE(catcher.opened.toLocalFile(), manual);
     Stop();
 
     QFile data(PathOf("mydata.data"));
