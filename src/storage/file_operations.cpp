@@ -27,6 +27,10 @@ class SystemFileOperations final : public FileOperations {
     errno = error;
     return synced;
   }
+
+  bool Link(const std::string& from, const std::string& to) override {
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
 };
 
 }  // namespace

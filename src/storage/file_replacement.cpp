@@ -61,9 +61,7 @@ bool ShareIntoPlace(const std::string& destination, const std::string& source,
   std::string temporary;
   do {
     temporary = UnusedTemporaryName(destination);
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      break;
-    }
+    if (operations.Link(source, temporary)) break;
     if (errno != EEXIST) return false;
   } while (true);
   if (!operations.Rename(temporary, destination)) {

@@ -95,7 +95,8 @@ TEST(FileReplacementTest, FailuresNameTheFileToBeReplaced) {
             "Cannot create file \"" + directory + "\". Is a directory");
 }
 
-// Does what the system does, and notes each step.
+// Does what the system does, and notes each step; refuses what it is told
+// to refuse, as a file system without hard links or a read-only one would.
 class RecordingOperations final : public FileOperations {
  public:
   bool SyncFile(int descriptor) override {
@@ -104,13 +105,27 @@ class RecordingOperations final : public FileOperations {
   }
   bool Rename(const std::string& from, const std::string& to) override {
     steps.push_back("rename");
+    if (refuse_renames) return Refuse(EROFS);
     return System().Rename(from, to);
   }
   bool SyncFolder(const std::string& folder) override {
     steps.push_back("sync folder");
     return System().SyncFolder(folder);
   }
+  bool Link(const std::string& from, const std::string& to) override {
+    steps.push_back("link");
+    if (refuse_links) return Refuse(EPERM);
+    return System().Link(from, to);
+  }
   std::vector<std::string> steps;
+  bool refuse_links = false;
+  bool refuse_renames = false;
+
+ private:
+  static bool Refuse(int error) {
+    errno = error;
+    return false;
+  }
 };
 
 TEST(FileReplacementTest, TheContentIsOnTheDeviceBeforeTheRenameAndTheRenameAfter) {
@@ -136,35 +151,36 @@ TEST(FileReplacementTest, ALinkKeepsPointingAtTheReplacedFile) {
   EXPECT_EQ(ReadFile(folder.Path("real.data")), "new");
 }
 
-// Renames that the system refuses, with every other operation the system's.
-struct RefusingRename final : FileOperations {
-  bool SyncFile(int descriptor) override { return System().SyncFile(descriptor); }
-  bool Rename(const std::string&, const std::string&) override {
-    errno = EROFS;
-    return false;
-  }
-  bool SyncFolder(const std::string& folder) override { return System().SyncFolder(folder); }
-};
-
 TEST(ReplaceWithCopyTest, TheDestinationBecomesTheSourcesContentInOneRename) {
-  for (const CopyMethod method : {CopyMethod::kShareWherePossible, CopyMethod::kBytes}) {
+  struct Case {
+    CopyMethod method;
+    bool links_refused;
+    bool shared;  // the destination is the source's file under a second name
+  };
+  for (const Case& c : {Case{CopyMethod::kShareWherePossible, false, true},
+                        Case{CopyMethod::kShareWherePossible, true, false},
+                        Case{CopyMethod::kBytes, false, false}}) {
+    SCOPED_TRACE(c.links_refused ? "links refused" : "links allowed");
     TemporaryFolder folder;
     const std::string source = folder.Path("cards.data");
     const std::string destination = folder.Path("cards.backup");
     WriteFile(source, "new cards");
     WriteFile(destination, "older backup");
     RecordingOperations operations;
-    ReplaceWithCopyOf(destination, source, method, operations);
+    operations.refuse_links = c.links_refused;
+    ReplaceWithCopyOf(destination, source, c.method, operations);
     EXPECT_EQ(ReadFile(destination), "new cards");
     EXPECT_EQ(operations.steps.back(), "sync folder");
-    EXPECT_EQ(std::filesystem::equivalent(source, destination),
-              method == CopyMethod::kShareWherePossible);
+    EXPECT_EQ(std::filesystem::equivalent(source, destination), c.shared);
     EXPECT_EQ(EntriesIn(folder.path()), 2u);
+    if (!c.shared) {
+      EXPECT_EQ(ModeOf(destination), 0600u);
+    }
 
-    RefusingRename refusing;
+    operations.refuse_renames = true;
     WriteFile(folder.Path("other"), "other");
     EXPECT_EQ(NOTAVO_MESSAGE_OF(EFCreateError, ReplaceWithCopyOf(destination, folder.Path("other"),
-                                                                 method, refusing)),
+                                                                 c.method, operations)),
               "Cannot create file \"" + destination + "\". Read-only file system");
     EXPECT_EQ(ReadFile(destination), "new cards");
     EXPECT_EQ(EntriesIn(folder.path()), 3u) << "no temporary file is left";
