@@ -118,7 +118,8 @@ std::optional<std::string> CardFileSession::RecoveryQuestion() {
   const std::optional<FileIdentity> recovery = IdentityOf(RecoveryFileName());
   if (!recovery) return std::nullopt;
   const std::optional<FileIdentity> data_file = IdentityOf(persistence_.DataFileName);
-  if (data_file && data_file->ModifiedNanoseconds >= recovery->ModifiedNanoseconds) {
+  // The clock behind file times ticks coarsely: a tie is no proof of a later save.
+  if (data_file && data_file->ModifiedNanoseconds > recovery->ModifiedNanoseconds) {
     DiscardRecoveryFile();
     return std::nullopt;
   }
