@@ -23,6 +23,11 @@ constexpr int32_t kLongestStringSize = 8192;
 constexpr int32_t kLargestBcdSize = 32;
 constexpr int32_t kGuidSize = 38;
 constexpr int kProgressStep = 100;
+// A load reads the file in pieces at least this large: with the buffer's
+// 16 KiB a large card file cost thousands of system calls, and the reader
+// never interprets bytes past the last value asked for, so the piece size
+// changes nothing else.
+constexpr size_t kLoadReadPiece = size_t{1} << 20;
 
 bool SizeFitsType(FieldType type, int32_t size) {
   switch (type) {
@@ -264,7 +269,8 @@ void TzebCustomBinaryStreamFormat::BeginLoad(TzebCustomMemTable& table) {
   stream_size_ = LayoutStream()->Size();
   record_counter_ = 0;
   type_header_.clear();
-  reader_ = std::make_unique<ValueReader>(*LayoutStream(), static_cast<size_t>(buffer_size_));
+  reader_ = std::make_unique<ValueReader>(
+      *LayoutStream(), std::max(static_cast<size_t>(buffer_size_), kLoadReadPiece));
   reader_->ReadSignature();
   layout_version_ =
       reader_->PeekTag() == ValueTag::kList ? kUnnumberedLayoutVersion : reader_->ReadInteger();

@@ -44,7 +44,8 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   // The type header is written / expected.
   TzebStreamFlagsDataTypeHeader sfDataTypeHeader{sfSaveDataTypeHeader, sfLoadDataTypeHeader};
 
-  // The buffer of the value writer and reader; a value below the default sets the default.
+  // The buffer of the value writer and reader (a load reads in pieces of at
+  // least 1 MiB all the same); a value below the default sets the default.
   int BufferSize() const { return buffer_size_; }
   void SetBufferSize(int size);
 
