@@ -151,6 +151,9 @@ class TzebCustomMemTable : public TDataSet {
   // statuses let it through).
   const std::vector<TzebRow*>& RowsInOrder() { return CurrentIndex().References; }
   bool IsVisible(TzebRow* row) { return AcceptRecord(row, false); }
+  // Whether each row of RowsInOrder is visible now, asked in one pass: the
+  // rows lie apart in memory, and the pass fetches each ahead of its test.
+  std::vector<bool> VisibilityInOrder();
   // The stored row the current record was fetched from; null without one
   // (an empty table, or a new record not yet posted).
   TzebRow* CurrentStoredRow();
