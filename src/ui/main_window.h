@@ -10,6 +10,7 @@
 #include "ui/main_window_ui.h"
 
 class QKeyEvent;
+class QTimer;
 
 namespace notavo {
 
@@ -87,6 +88,11 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void UpdateCardCommands();
   void SyncFontControls();
 
+ signals:
+  // A search of the search box's text has run and the window shows what it
+  // found, or the error it raised.
+  void SearchDone();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +110,10 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   // The search box's keys: Escape clears the search, Enter and Down go to the
   // card list; Up from the list's first card comes back. True when handled.
   bool SearchKeyPressed(QObject* watched, const QKeyEvent& event);
+  // Erasing the search takes effect at once; any other text is searched from
+  // the event loop, once for all the keys that came meanwhile.
+  void SearchTextChanged();
+  void RunSearch();
   void ClearSearchKeepingTheCard();
   void ShowSearchCount();
   // Marks the hits of a search: bold in the names, or highlighted in the body.
@@ -121,6 +131,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   std::unique_ptr<GridLink> grid_link_;
   bool syncing_grid_ = false;
   bool grid_sync_pending_ = false;
+  QTimer* search_timer_;
 };
 
 }  // namespace notavo
