@@ -231,14 +231,14 @@ int32_t TzebMemTable::VerdictSlot(TzebRow* row) {
 // leaves untested raise that error once the cursor tests them.
 void TzebMemTable::TestUntestedRows() {
   if (!keeps_verdicts_) return;
+  // By slot, the rows need not be read to know which are untested.
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  verdicts_.Follow(RowsVersion(), stored.size());
   std::vector<TzebRow*> untested;
-  const std::vector<TzebRow*>& rows = RowsInOrder();
-  for (size_t position = 0; position < rows.size(); ++position) {
-    PrefetchRowAhead(rows, position);
-    TzebRow* row = rows[position];
-    const int32_t slot = VerdictSlot(row);
-    if (slot >= 0 && verdicts_.Of(slot) == FilterVerdicts::Verdict::kUntested)
-      untested.push_back(row);
+  for (size_t slot = 0; slot < stored.size(); ++slot) {
+    if (stored[slot] != nullptr &&
+        verdicts_.Of(static_cast<int32_t>(slot)) == FilterVerdicts::Verdict::kUntested)
+      untested.push_back(stored[slot]);
   }
   const RowFetcher fetcher(Common(), FieldsRead(*filter_tree_));
   TestInSlices(untested, [this, &fetcher](std::span<TzebRow* const> rows) {
