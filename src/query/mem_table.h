@@ -82,6 +82,7 @@ class TzebMemTable : public TzebCustomMemTable {
   bool HasFilterExpression() const override { return filter_tree_ != nullptr; }
   bool FilterExpressionAccepts(TzebRow* row) override;
   void PrepareFilterExpression() override;
+  bool FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) override;
   void MaintainIndexes(IndexChange change, int position, TzebRow* new_row,
                        TzebRow* old_row) override;
   void CheckUniqueKeys(TzebRow* row, TzebRow* stored) override;

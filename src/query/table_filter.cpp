@@ -211,6 +211,27 @@ bool TzebMemTable::FilterExpressionAccepts(TzebRow* row) {
   return passes;
 }
 
+// A row that sits at its own slot's position (the rows kept their order and
+// none was deleted) needs no read for its slot.
+bool TzebMemTable::FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) {
+  if (!keeps_verdicts_) return false;
+  const std::vector<TzebRow*>& rows = RowsInOrder();
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  verdicts_.Follow(RowsVersion(), stored.size());
+  for (size_t position = 0; position < rows.size(); ++position) {
+    TzebRow* row = rows[position];
+    const int32_t slot = position < stored.size() && stored[position] == row
+                             ? static_cast<int32_t>(position)
+                             : VerdictSlot(row);
+    const FilterVerdicts::Verdict verdict =
+        slot >= 0 ? verdicts_.Of(slot) : FilterVerdicts::Verdict::kUntested;
+    accepted[position] = verdict == FilterVerdicts::Verdict::kUntested
+                             ? FilterExpressionAccepts(row)
+                             : verdict == FilterVerdicts::Verdict::kPasses;
+  }
+  return true;
+}
+
 bool TzebMemTable::EvaluateFilter(TzebRow* row) {
   RowUnderTest record(*this, row);
   return EvaluateFilterTree(*filter_tree_, record);

@@ -746,6 +746,9 @@ std::vector<bool> TzebCustomMemTable::VisibilityInOrder() {
   const std::vector<TzebRow*>& rows = RowsInOrder();
   std::vector<bool> visible(rows.size(), true);
   if (!needs_filtering_) return visible;
+  const bool expression_alone = VisibleStatuses == 0 && !on_filter_record_ && filtered_;
+  if (expression_alone && HasFilterExpression() && FilterExpressionVerdictsInOrder(visible))
+    return visible;
   for (size_t position = 0; position < rows.size(); ++position) {
     PrefetchRowAhead(rows, position);
     visible[position] = AcceptRecord(rows[position], false);

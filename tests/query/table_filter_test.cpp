@@ -115,6 +115,10 @@ TEST_F(TableFilterTest, ACardThatChangesIsTestedAgain) {
   EXPECT_EQ(VisibleNames(), std::vector<std::string>{"carl smithson"});
   AddCard("Eve Smith");
   EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"carl smithson", "Eve Smith"}));
+  // the rows after a deleted one stand apart from their slots
+  cards->First();
+  cards->Delete();
+  EXPECT_EQ(cards->VisibilityInOrder(), (std::vector<bool>{false, false, false, true}));
 }
 
 // The caller vouches that a narrowing filter passes no card the last one held
@@ -148,6 +152,7 @@ TEST_F(TableFilterTest, ManyCardsAreTestedTogetherWithTheSameAnswers) {
   EXPECT_TRUE(visible[4]) << "Card 0, after the four cards of every test";
   cards->SetFiltered(false);
   EXPECT_THROW(Search("[", "TEXT"), Exception);
+  EXPECT_THROW(cards->VisibilityInOrder(), Exception);
 }
 
 TEST_F(TableFilterTest, FindingWithAFilterThatIsOff) {
