@@ -211,10 +211,12 @@ bool TzebMemTable::FilterExpressionAccepts(TzebRow* row) {
   return passes;
 }
 
-// A row that sits at its own slot's position (the rows kept their order and
-// none was deleted) needs no read for its slot.
+// The rows a post made untested are tested together first. A row that sits
+// at its own slot's position (the rows kept their order and none was
+// deleted) needs no read for its slot.
 bool TzebMemTable::FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) {
   if (!keeps_verdicts_) return false;
+  TestUntestedRows();
   const std::vector<TzebRow*>& rows = RowsInOrder();
   const std::vector<TzebRow*>& stored = Common().Rows();
   verdicts_.Follow(RowsVersion(), stored.size());
