@@ -1,6 +1,7 @@
 #include "cards/card_commands.h"
 
 #include "cards/card_table.h"
+#include "query/filter_lexer.h"
 
 namespace notavo {
 
@@ -54,14 +55,36 @@ std::string CardCommands::SearchFilterText(std::string_view text, SearchField fi
   return filter;
 }
 
+bool CardCommands::IsPlainSearchText(std::string_view text) {
+  return text.find_first_of(std::string_view("*?['\0", 5)) == std::string_view::npos;
+}
+
+// A card that holds a text holds every piece of it, under the same a-z
+// folding on both sides; so when the new text holds the last one, the cards
+// the last search held back stay held back. Not so for a pattern, nor for a
+// text the filter cuts short (the cut constant loses its closing star), and
+// only while the table still filters by the last search.
+FilterChange CardCommands::ChangeFromLastSearch(std::string_view text, SearchField field) const {
+  const bool narrows = !searched_text_.empty() && field == searched_field_ &&
+                       IsPlainSearchText(text) &&
+                       text.find(searched_text_) != std::string_view::npos &&
+                       text.size() + 2 <= kMaxFilterStringLength && cards_.Filtered() &&
+                       cards_.Filter() == SearchFilterText(searched_text_, searched_field_);
+  return narrows ? FilterChange::kNarrows : FilterChange::kReplaces;
+}
+
 void CardCommands::Search(std::string_view text, SearchField field) {
+  const FilterChange change = ChangeFromLastSearch(text, field);
+  searched_text_.clear();
   if (text.empty()) {
     cards_.SetFiltered(false);
     return;
   }
   try {
-    cards_.SetFilter(SearchFilterText(text, field));
+    cards_.SetFilter(SearchFilterText(text, field), change);
     cards_.SetFiltered(true);
+    searched_text_ = text;
+    searched_field_ = field;
   } catch (...) {
     // A pattern that fails only while rows are tested would leave a filter
     // that fails on every later step, count and edit; the cards are shown

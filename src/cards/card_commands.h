@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 namespace notavo {
 
 class TzebMemTable;
+enum class FilterChange : uint8_t;
 
 // Where a search looks: in the card names or in the card bodies.
 enum class SearchField { kNames, kContents };
@@ -41,16 +43,27 @@ class CardCommands {
 
   // Narrows the cards to those whose name (or body) holds the text in any
   // letter case; an empty text shows every card again. A search that fails
-  // raises its error and leaves the cards unfiltered.
+  // raises its error and leaves the cards unfiltered. A plain text that holds
+  // the last search's text, in the same field, tests only the cards that
+  // search let through.
   void Search(std::string_view text, SearchField field);
 
   // The filter text of a search: the field, upper-cased, LIKE the text with a
   // star on each side. The text goes in as typed, so pattern characters keep
   // their meaning.
   static std::string SearchFilterText(std::string_view text, SearchField field);
+  // Whether the text is a plain piece of text: no pattern character (* ? [),
+  // no quote, which the filter language would read as something else, and no
+  // NUL, where a pattern ends.
+  static bool IsPlainSearchText(std::string_view text);
 
  private:
+  FilterChange ChangeFromLastSearch(std::string_view text, SearchField field) const;
+
   TzebMemTable& cards_;
+  // The search in force: its text (empty for none) and field.
+  std::string searched_text_;
+  SearchField searched_field_ = SearchField::kNames;
 };
 
 }  // namespace notavo

@@ -1,5 +1,6 @@
 #include "query/filter_evaluator.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "query/filter_functions.h"
@@ -235,7 +236,63 @@ bool IsFixed(const FilterNode& node) {
   return (!node.left || node.left->is_fixed) && (!node.right || node.right->is_fixed);
 }
 
+bool IsTextField(FieldType type) {
+  switch (type) {
+    case FT::ftString:
+    case FT::ftFixedChar:
+    case FT::ftMemo:
+    case FT::ftFmtMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool NodeMatchesTextOnly(const FilterNode& node) {
+  bool allowed = false;
+  switch (node.kind) {
+    case NodeKind::nkField:
+      return IsTextField(node.data_type);
+    case NodeKind::nkConst:
+    case NodeKind::nkList:
+      allowed = true;
+      break;
+    case NodeKind::nkUnary:
+      allowed = node.op == Op::opNot || node.op == Op::opIsNull || node.op == Op::opIsNotNull;
+      break;
+    case NodeKind::nkBinary:
+      allowed = node.op == Op::opAnd || node.op == Op::opOr || node.op == Op::opLike;
+      break;
+    case NodeKind::nkCompare:
+      allowed = node.op == Op::opLike;
+      break;
+    case NodeKind::nkFunction:
+      allowed = node.function == FilterFunction::kUpper || node.function == FilterFunction::kLower;
+      break;
+  }
+  return allowed && (!node.left || NodeMatchesTextOnly(*node.left)) &&
+         (!node.right || NodeMatchesTextOnly(*node.right));
+}
+
+void CollectFieldsRead(const FilterNode& node, std::vector<int>& fields) {
+  if (node.kind == NodeKind::nkField &&
+      std::find(fields.begin(), fields.end(), node.field_number) == fields.end())
+    fields.push_back(node.field_number);
+  if (node.left) CollectFieldsRead(*node.left, fields);
+  if (node.right) CollectFieldsRead(*node.right, fields);
+}
+
 }  // namespace
+
+std::vector<int> FieldsRead(const FilterTree& tree) {
+  std::vector<int> fields;
+  CollectFieldsRead(tree.Root(), fields);
+  return fields;
+}
+
+bool MatchesTextOnly(const FilterTree& tree) {
+  return NodeMatchesTextOnly(tree.Root());
+}
 
 bool EvaluateFilterTree(const FilterTree& tree, FilterRecord& record) {
   Evaluator evaluator(&record, tree.Formats());

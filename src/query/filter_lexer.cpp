@@ -6,7 +6,6 @@
 namespace notavo {
 namespace {
 
-constexpr size_t kMaxTokenValue = 256;
 constexpr std::string_view kQuoteCharacters = "'\"`";
 
 bool IsAsciiLetter(char c) {
@@ -214,7 +213,7 @@ FilterToken FilterLexer::ReadStringConstant() {
   FilterToken token{TokenKind::kString, {}};
   size_t position = position_ + 1;
   auto append = [&token](char c) {
-    if (token.text.size() < kMaxTokenValue) token.text += c;
+    if (token.text.size() < kMaxFilterStringLength) token.text += c;
   };
   while (true) {
     if (position >= text_.size()) DatabaseError("Unterminated string constant");

@@ -7,6 +7,9 @@
 
 namespace notavo {
 
+// A string constant keeps this many characters; the filter drops the rest.
+inline constexpr size_t kMaxFilterStringLength = 256;
+
 enum class TokenKind : uint8_t {
   kEnd,
   kName,

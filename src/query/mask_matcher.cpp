@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "query/query_errors.h"
 #include "text/ansi_text.h"
 
@@ -126,27 +130,45 @@ size_t MaskMatcher::FindRun(const Run& run, std::string_view value, size_t from)
     }
     return kNotFound;
   }
-
-  // A literal first state: jump between the occurrences of its two spellings.
-  const char* data = value.data();
-  auto next = [&](char c, size_t start) {
-    if (start > last_start) return kNotFound;
-    const void* hit = std::memchr(data + start, c, last_start + 1 - start);
-    return hit == nullptr ? kNotFound : static_cast<size_t>(static_cast<const char*>(hit) - data);
-  };
-  const bool two_spellings = first.upper != first.lower;
-  size_t next_upper = next(first.upper, from);
-  size_t next_lower = two_spellings ? next(first.lower, from) : kNotFound;
-  while (true) {
-    const size_t candidate = std::min(next_upper, next_lower);
-    if (candidate == kNotFound) return kNotFound;
-    if (RunMatchesAt(run, value, candidate)) return candidate;
-    if (candidate == next_upper) {
-      next_upper = next(first.upper, candidate + 1);
-    } else {
-      next_lower = next(first.lower, candidate + 1);
-    }
+  // A literal first state: only the places where it and the run's last
+  // literal both hold are tried.
+  size_t offset = run.length - 1;
+  while (!states_[run.first_state + offset].is_literal) --offset;
+  const LiteralPair pair{first, states_[run.first_state + offset], offset};
+  for (size_t p = from; p <= last_start; ++p) {
+    p = NextPairAt(pair, value, p, last_start);
+    if (p == kNotFound || RunMatchesAt(run, value, p)) return p;
   }
+  return kNotFound;
+}
+
+size_t MaskMatcher::NextPairAt(const LiteralPair& pair, std::string_view value, size_t from,
+                               size_t last_start) {
+  const char* data = value.data();
+  size_t p = from;
+#ifdef __SSE2__
+  // Sixteen places at a time: a text that is searched is mostly read, not
+  // matched, and its letters recur too often for a search of one byte.
+  const __m128i first_upper = _mm_set1_epi8(pair.first.upper);
+  const __m128i first_lower = _mm_set1_epi8(pair.first.lower);
+  const __m128i last_upper = _mm_set1_epi8(pair.last.upper);
+  const __m128i last_lower = _mm_set1_epi8(pair.last.lower);
+  auto spelled = [](const char* at, __m128i upper, __m128i lower) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, upper), _mm_cmpeq_epi8(bytes, lower));
+  };
+  for (; p + 15 <= last_start; p += 16) {
+    const __m128i both = _mm_and_si128(spelled(data + p, first_upper, first_lower),
+                                       spelled(data + p + pair.offset, last_upper, last_lower));
+    const auto places = static_cast<unsigned>(_mm_movemask_epi8(both));
+    if (places != 0) return p + static_cast<size_t>(__builtin_ctz(places));
+  }
+#endif
+  for (; p <= last_start; ++p) {
+    if (pair.first.accepts[Byte(data[p])] && pair.last.accepts[Byte(data[p + pair.offset])])
+      return p;
+  }
+  return kNotFound;
 }
 
 // Every state tests a single character, so the leftmost place of each floating

@@ -39,8 +39,18 @@ class MaskMatcher {
     bool floating = false;
   };
 
+  // Two literal states of a run, `offset` places apart.
+  struct LiteralPair {
+    const State& first;
+    const State& last;
+    size_t offset;
+  };
+
   bool RunMatchesAt(const Run& run, std::string_view value, size_t position) const;
   size_t FindRun(const Run& run, std::string_view value, size_t from) const;
+  // The first place from `from` to last_start where both states of the pair hold.
+  static size_t NextPairAt(const LiteralPair& pair, std::string_view value, size_t from,
+                           size_t last_start);
   bool MatchesWithin(std::string_view value, size_t& match_end) const;
 
   std::vector<State> states_;

@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "query/filter_options.h"
+#include "query/filter_verdicts.h"
 #include "table/mem_table.h"
 
 namespace notavo {
 
 class FilterTree;
+
+// How a new filter text stands to the one in force: anything, or one that
+// lets through no row the current one holds back (a search whose text only
+// grew), whose failures then need no test.
+enum class FilterChange : uint8_t { kReplaces, kNarrows };
 
 // The memory table as a component publishes it: the storage, cursor and
 // editing of TzebCustomMemTable, with what needs the filter language and key
@@ -27,8 +33,13 @@ class TzebMemTable : public TzebCustomMemTable {
   // The filter text, kept as assigned even when it does not parse. Assigning
   // it on an open table parses it (failing with the parse error) and, while
   // filtering is on, moves to the first visible row.
+  //
+  // A filter that only matches text (MatchesTextOnly) tests each row once
+  // while the rows stay as they are, and tests them all as soon as filtering
+  // starts, spread over the processor's cores; a row whose test fails with an
+  // error is left to the cursor, which raises it when it gets there.
   const std::string& Filter() const { return filter_text_; }
-  void SetFilter(std::string text);
+  void SetFilter(std::string text, FilterChange change = FilterChange::kReplaces);
   // Options of the next parse of the filter text.
   notavo::FilterOptions FilterOptions;
 
@@ -71,6 +82,7 @@ class TzebMemTable : public TzebCustomMemTable {
   bool HasFilterExpression() const override { return filter_tree_ != nullptr; }
   bool FilterExpressionAccepts(TzebRow* row) override;
   void PrepareFilterExpression() override;
+  bool FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) override;
   void MaintainIndexes(IndexChange change, int position, TzebRow* new_row,
                        TzebRow* old_row) override;
   void CheckUniqueKeys(TzebRow* row, TzebRow* stored) override;
@@ -79,7 +91,11 @@ class TzebMemTable : public TzebCustomMemTable {
   int CompareByIndexKeys(const TzebIndex& index, TzebRow* a, TzebRow* b) override;
 
  private:
-  void ParseFilter();
+  void ParseFilter(FilterChange change = FilterChange::kReplaces);
+  bool EvaluateFilter(TzebRow* row);
+  // The row's slot in verdicts_, or -1 when its verdict is not kept.
+  int32_t VerdictSlot(TzebRow* row);
+  void TestUntestedRows();
 
   std::unique_ptr<TzebIndex> MakeIndex(std::string name, std::string key_field_text,
                                        TzebMemTableCompareOptions options);
@@ -103,6 +119,8 @@ class TzebMemTable : public TzebCustomMemTable {
   std::string index_name_;
   std::string filter_text_;
   std::unique_ptr<FilterTree> filter_tree_;
+  bool keeps_verdicts_ = false;
+  FilterVerdicts verdicts_;
 };
 
 }  // namespace notavo

@@ -1,5 +1,10 @@
 // The table's filter: the text, its parsed tree and the evaluation of a row.
+#include <algorithm>
 #include <cstring>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "query/filter_evaluator.h"
 #include "query/filter_field_catalog.h"
@@ -103,28 +108,171 @@ FilterFieldCatalog CatalogOf(const TzebCustomMemTable& table) {
   return FilterFieldCatalog(table.Name(), std::move(fields));
 }
 
-}  // namespace
+// Fetches what the filter will read of the rows a few places ahead, in two
+// steps: first the rows and their slots, then, once the slots are at hand,
+// the blocks of their variable-length values. A text-only filter spends far
+// more time waiting for a row's text than matching it.
+class RowFetcher {
+ public:
+  RowFetcher(const TzebCommon& common, std::vector<int> fields)
+      : common_(common), fields_(std::move(fields)) {}
 
-void TzebMemTable::SetFilter(std::string text) {
-  filter_text_ = std::move(text);
-  filter_tree_.reset();
-  if (!Active()) return;
-  ParseFilter();
-  UpdateNeedsFiltering();
-  if (filtered_) RefreshAfterFilterChange();
+  void FetchAhead(std::span<TzebRow* const> rows, size_t position) const {
+    if (position + kRowsAhead < rows.size()) {
+      TzebRow* row = rows[position + kRowsAhead];
+      __builtin_prefetch(row);
+      for (const int field : fields_) __builtin_prefetch(common_.FieldSlot(row, field));
+    }
+    if (position + kBlocksAhead < rows.size()) {
+      TzebRow* row = rows[position + kBlocksAhead];
+      for (const int field : fields_) {
+        const uint8_t* slot = common_.FieldSlot(row, field);
+        if (slot != nullptr && slot[0] != 0 && (common_.FieldFlags(field) & kFieldVariableLength))
+          __builtin_prefetch(SlotBlock(slot));
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kRowsAhead = 16;
+  static constexpr size_t kBlocksAhead = 8;
+
+  const TzebCommon& common_;
+  std::vector<int> fields_;
+};
+
+// Fewer rows than this a thread is not worth starting for.
+constexpr size_t kRowsPerThread = 4096;
+
+// Runs the test on consecutive slices of the rows, one slice a core.
+template <typename Test>
+void TestInSlices(std::span<TzebRow* const> rows, const Test& test) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t slices = std::clamp<size_t>(rows.size() / kRowsPerThread, 1, cores);
+  const size_t slice_size = (rows.size() + slices - 1) / slices;
+  std::vector<std::jthread> helpers;
+  for (size_t start = slice_size; start < rows.size(); start += slice_size) {
+    const std::span<TzebRow* const> slice =
+        rows.subspan(start, std::min(slice_size, rows.size() - start));
+    try {
+      helpers.emplace_back([&test, slice] { test(slice); });
+    } catch (const std::system_error&) {
+      test(slice);
+    }
+  }
+  test(rows.first(std::min(slice_size, rows.size())));
 }
 
-void TzebMemTable::ParseFilter() {
+}  // namespace
+
+void TzebMemTable::SetFilter(std::string text, FilterChange change) {
+  const bool narrows = change == FilterChange::kNarrows && keeps_verdicts_;
+  filter_text_ = std::move(text);
+  filter_tree_.reset();
+  keeps_verdicts_ = false;
+  if (!Active()) return;
+  ParseFilter(narrows ? FilterChange::kNarrows : FilterChange::kReplaces);
+  UpdateNeedsFiltering();
+  if (filtered_) {
+    TestUntestedRows();
+    RefreshAfterFilterChange();
+  }
+}
+
+void TzebMemTable::ParseFilter(FilterChange change) {
+  keeps_verdicts_ = false;
   filter_tree_ = ParseFilterText(CatalogOf(*this), filter_text_, FilterOptions, FormatSettings());
+  keeps_verdicts_ = filter_tree_ != nullptr && MatchesTextOnly(*filter_tree_);
+  if (keeps_verdicts_ && change == FilterChange::kNarrows) {
+    verdicts_.KeepFailures();
+  } else {
+    verdicts_.Forget();
+  }
 }
 
 void TzebMemTable::PrepareFilterExpression() {
   if (filter_tree_ == nullptr && !filter_text_.empty()) ParseFilter();
+  TestUntestedRows();
 }
 
 bool TzebMemTable::FilterExpressionAccepts(TzebRow* row) {
+  const int32_t slot = VerdictSlot(row);
+  if (slot < 0) return EvaluateFilter(row);
+  switch (verdicts_.Of(slot)) {
+    case FilterVerdicts::Verdict::kPasses:
+      return true;
+    case FilterVerdicts::Verdict::kFails:
+      return false;
+    case FilterVerdicts::Verdict::kUntested:
+      break;
+  }
+  const bool passes = EvaluateFilter(row);
+  verdicts_.Record(slot, passes);
+  return passes;
+}
+
+// The rows a post made untested are tested together first. A row that sits
+// at its own slot's position (the rows kept their order and none was
+// deleted) needs no read for its slot.
+bool TzebMemTable::FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) {
+  if (!keeps_verdicts_) return false;
+  TestUntestedRows();
+  const std::vector<TzebRow*>& rows = RowsInOrder();
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  verdicts_.Follow(RowsVersion(), stored.size());
+  for (size_t position = 0; position < rows.size(); ++position) {
+    TzebRow* row = rows[position];
+    const int32_t slot = position < stored.size() && stored[position] == row
+                             ? static_cast<int32_t>(position)
+                             : VerdictSlot(row);
+    const FilterVerdicts::Verdict verdict =
+        slot >= 0 ? verdicts_.Of(slot) : FilterVerdicts::Verdict::kUntested;
+    accepted[position] = verdict == FilterVerdicts::Verdict::kUntested
+                             ? FilterExpressionAccepts(row)
+                             : verdict == FilterVerdicts::Verdict::kPasses;
+  }
+  return true;
+}
+
+bool TzebMemTable::EvaluateFilter(TzebRow* row) {
   RowUnderTest record(*this, row);
   return EvaluateFilterTree(*filter_tree_, record);
+}
+
+int32_t TzebMemTable::VerdictSlot(TzebRow* row) {
+  if (!keeps_verdicts_ || !row->IsStored()) return -1;
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  verdicts_.Follow(RowsVersion(), stored.size());
+  const int32_t slot = row->SlotId;
+  const bool held = slot >= 0 && static_cast<size_t>(slot) < stored.size() &&
+                    stored[static_cast<size_t>(slot)] == row;
+  return held ? slot : -1;
+}
+
+// A text-only filter reads nothing but the rows' own bytes, so the rows are
+// shared out among threads. A slice stops at its first error: the rows it
+// leaves untested raise that error once the cursor tests them.
+void TzebMemTable::TestUntestedRows() {
+  if (!keeps_verdicts_) return;
+  // By slot, the rows need not be read to know which are untested.
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  verdicts_.Follow(RowsVersion(), stored.size());
+  std::vector<TzebRow*> untested;
+  for (size_t slot = 0; slot < stored.size(); ++slot) {
+    if (stored[slot] != nullptr &&
+        verdicts_.Of(static_cast<int32_t>(slot)) == FilterVerdicts::Verdict::kUntested)
+      untested.push_back(stored[slot]);
+  }
+  const RowFetcher fetcher(Common(), FieldsRead(*filter_tree_));
+  TestInSlices(untested, [this, &fetcher](std::span<TzebRow* const> rows) {
+    try {
+      for (size_t position = 0; position < rows.size(); ++position) {
+        fetcher.FetchAhead(rows, position);
+        verdicts_.Record(rows[position]->SlotId, EvaluateFilter(rows[position]));
+      }
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 }  // namespace notavo

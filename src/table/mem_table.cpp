@@ -742,6 +742,20 @@ bool TzebCustomMemTable::AcceptRecord(TzebRow* row, bool forced) {
   return accept;
 }
 
+std::vector<bool> TzebCustomMemTable::VisibilityInOrder() {
+  const std::vector<TzebRow*>& rows = RowsInOrder();
+  std::vector<bool> visible(rows.size(), true);
+  if (!needs_filtering_) return visible;
+  const bool expression_alone = VisibleStatuses == 0 && !on_filter_record_ && filtered_;
+  if (expression_alone && HasFilterExpression() && FilterExpressionVerdictsInOrder(visible))
+    return visible;
+  for (size_t position = 0; position < rows.size(); ++position) {
+    PrefetchRowAhead(rows, position);
+    visible[position] = AcceptRecord(rows[position], false);
+  }
+  return visible;
+}
+
 void TzebCustomMemTable::SetOnFilterRecord(FilterRecordEvent handler) {
   on_filter_record_ = std::move(handler);
   UpdateNeedsFiltering();

@@ -151,6 +151,9 @@ class TzebCustomMemTable : public TDataSet {
   // statuses let it through).
   const std::vector<TzebRow*>& RowsInOrder() { return CurrentIndex().References; }
   bool IsVisible(TzebRow* row) { return AcceptRecord(row, false); }
+  // Whether each row of RowsInOrder is visible now, asked in one pass: the
+  // rows lie apart in memory, and the pass fetches each ahead of its test.
+  std::vector<bool> VisibilityInOrder();
   // The stored row the current record was fetched from; null without one
   // (an empty table, or a new record not yet posted).
   TzebRow* CurrentStoredRow();
@@ -183,6 +186,11 @@ class TzebCustomMemTable : public TDataSet {
   // Parses a kept filter text that has not been parsed yet; filtering is
   // about to start.
   virtual void PrepareFilterExpression() = 0;
+  // Fills in, for each row of RowsInOrder, whether the filter expression lets
+  // it through, when the expression can tell without the table's filter
+  // state (a text filter, which keeps its answers); false, with nothing
+  // filled in, when it cannot.
+  virtual bool FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) = 0;
   // Keeps every index in step with a change of the storage: an insert of
   // new_row (before the 1-based position in row order, -1 to append), an edit
   // of old_row to the values of new_row (position: old_row's in the current

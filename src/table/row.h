@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace notavo {
 
@@ -36,6 +37,14 @@ enum TzebRowStatus : uint8_t {
 
 // The null indicator a value written through the engine receives.
 inline constexpr uint8_t kValuePresent = 2;
+
+// Asks the processor for the header of the row a few places ahead in a pass
+// over rows: rows lie apart in memory, and a pass that waits for each in turn
+// spends most of its time waiting.
+inline void PrefetchRowAhead(std::span<TzebRow* const> rows, size_t position) {
+  constexpr size_t kAhead = 16;
+  if (position + kAhead < rows.size()) __builtin_prefetch(rows[position + kAhead]);
+}
 
 template <typename T>
 T ReadValue(const uint8_t* at) {

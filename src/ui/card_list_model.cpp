@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "cards/card_table.h"
 #include "ui/text_edge.h"
@@ -95,19 +96,26 @@ bool CardListModel::Reload() {
 void CardListModel::SortAll() {
   const auto& rows = cards_.RowsInOrder();
   sorted_.assign(rows.begin(), rows.end());
+  sorted_positions_.resize(rows.size());
+  std::iota(sorted_positions_.begin(), sorted_positions_.end(), size_t{0});
   if (name_field_ == nullptr) return;
   // A card in edit shows the name it is being given, and sorts by it.
   TzebRow* edited = cards_.State() == TDataSetState::dsEdit ? cards_.CurrentStoredRow() : nullptr;
   const std::string edited_name = edited != nullptr ? name_field_->AsString() : std::string();
-  std::vector<std::pair<std::string_view, TzebRow*>> keyed;
-  keyed.reserve(sorted_.size());
-  for (TzebRow* row : sorted_) {
+  std::vector<std::pair<std::string_view, size_t>> keyed;
+  keyed.reserve(rows.size());
+  for (size_t position = 0; position < rows.size(); ++position) {
+    TzebRow* row = rows[position];
     keyed.emplace_back(
-        row == edited ? std::string_view(edited_name) : cards_.FieldText(row, *name_field_), row);
+        row == edited ? std::string_view(edited_name) : cards_.FieldText(row, *name_field_),
+        position);
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
-  for (size_t i = 0; i < keyed.size(); ++i) sorted_[i] = keyed[i].second;
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    sorted_positions_[i] = keyed[i].second;
+    sorted_[i] = rows[keyed[i].second];
+  }
 }
 
 void CardListModel::FilterVisible() {
@@ -115,9 +123,12 @@ void CardListModel::FilterVisible() {
     visible_ = sorted_;
     return;
   }
+  // The table answers in its own row order, in which the rows lie in memory;
+  // asked in name order, a million cards would each cost a cache miss.
+  const std::vector<bool> visible_at = cards_.VisibilityInOrder();
   visible_.clear();
-  for (TzebRow* row : sorted_) {
-    if (cards_.IsVisible(row)) visible_.push_back(row);
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    if (visible_at[sorted_positions_[i]]) visible_.push_back(sorted_[i]);
   }
 }
 

@@ -41,8 +41,9 @@ class CardListModel : public QAbstractTableModel {
 
   TzebMemTable& cards_;
   TField* name_field_ = nullptr;
-  std::vector<TzebRow*> sorted_;   // every card, by name
-  std::vector<TzebRow*> visible_;  // the cards the table lets through, by name
+  std::vector<TzebRow*> sorted_;          // every card, by name
+  std::vector<size_t> sorted_positions_;  // where each of them is in the table's row order
+  std::vector<TzebRow*> visible_;         // the cards the table lets through, by name
   uint64_t rows_version_ = UINT64_MAX;
   uint64_t content_version_ = UINT64_MAX;
 };

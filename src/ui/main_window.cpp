@@ -106,6 +106,9 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
       zebCards(session_->Cards()),
       DataSource1(&zebCards) {
   SetupUi(*this, DataSource1, zebCards);
+  search_timer_ = new QTimer(this);
+  search_timer_->setSingleShot(true);
+  search_timer_->setInterval(0);
   ConnectHandlers();
   QApplication::instance()->installEventFilter(this);
 
@@ -185,8 +188,8 @@ void TfrmMain::ConnectHandlers() {
           [this] { Guarded([this] { comboSizeChange(); }); });
   connect(comboSize->lineEdit(), &QLineEdit::editingFinished, this,
           [this] { Guarded([this] { comboSizeChange(); }); });
-  connect(edtSearch, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { edtSearchPropertiesChange(); }); });
+  connect(edtSearch, &QLineEdit::textChanged, this, &TfrmMain::SearchTextChanged);
+  connect(search_timer_, &QTimer::timeout, this, &TfrmMain::RunSearch);
   connect(gridNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { Guarded([this] { GridSelectionChanged(); }); });
   connect(btnStayOnTop, &QPushButton::clicked, this,
@@ -468,6 +471,24 @@ void TfrmMain::ShowSearchHits(const QString& text) {
   gridNamesDelegate->SetHighlightedText(in_names ? hits : QString());
   gridNames->viewport()->update();
   memText->SetHighlightedText(in_names ? QString() : hits);
+}
+
+void TfrmMain::SearchTextChanged() {
+  // New, Rename and Escape clear the search and go on with every card
+  // visible; a search that waited until then would move the cursor.
+  if (edtSearch->text().isEmpty()) {
+    search_timer_->stop();
+    RunSearch();
+    return;
+  }
+  // A search of 100 000 bodies outlasts a key; the keys that come while it
+  // waits or runs make it search only the text they leave.
+  if (!search_timer_->isActive()) search_timer_->start();
+}
+
+void TfrmMain::RunSearch() {
+  Guarded([this] { edtSearchPropertiesChange(); });
+  emit SearchDone();
 }
 
 void TfrmMain::edtSearchPropertiesChange() {

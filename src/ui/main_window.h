@@ -96,6 +96,11 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void UpdateCardCommands();
   void SyncFontControls();
 
+ signals:
+  // A search of the search box's text has run and the window shows what it
+  // found, or the error it raised.
+  void SearchDone();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,6 +120,10 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   // The search box's keys: Escape clears the search, Enter and Down go to the
   // card list; Up from the list's first card comes back. True when handled.
   bool SearchKeyPressed(QObject* watched, const QKeyEvent& event);
+  // Erasing the search takes effect at once; any other text is searched from
+  // the event loop, once for all the keys that came meanwhile.
+  void SearchTextChanged();
+  void RunSearch();
   void ClearSearchKeepingTheCard();
   void ShowSearchCount();
   // Marks the hits of a search: bold in the names, or highlighted in the body.
@@ -138,6 +147,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool typed_since_recovery_ = false;
   bool splitters_placed_ = false;
   QTimer* recovery_timer_ = nullptr;
+  QTimer* search_timer_;
 };
 
 }  // namespace notavo

@@ -1,5 +1,8 @@
 #include "ui/search_hits.h"
 
+#include "cards/card_commands.h"
+#include "ui/text_edge.h"
+
 namespace notavo {
 namespace {
 
@@ -17,10 +20,7 @@ bool MatchesAt(QStringView haystack, qsizetype at, QStringView text) {
 }  // namespace
 
 bool IsPlainSearchText(QStringView text) {
-  for (const QChar c : text) {
-    if (c == u'*' || c == u'?' || c == u'[' || c == u'\'') return false;
-  }
-  return true;
+  return CardCommands::IsPlainSearchText(FromQString(text.toString()));
 }
 
 std::vector<qsizetype> FindSearchHits(QStringView haystack, QStringView text) {

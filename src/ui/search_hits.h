@@ -10,8 +10,9 @@ namespace notavo {
 // matches: letters a-z without regard to case, every other character as it
 // is. Used to show the hits, never to decide which cards match.
 
-// Whether the text is a plain piece of text: no pattern character (* ? [) and
-// no quote, which the filter language would read as something else.
+// Whether the text is a plain piece of text as the search reads it
+// (CardCommands::IsPlainSearchText); a character that Windows-1252 lacks
+// reaches the search as '?'.
 bool IsPlainSearchText(QStringView text);
 
 // The start of every occurrence of the text, in order, not overlapping; none

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "cards/card_commands.h"
 #include "cards/card_name.h"
@@ -101,6 +102,66 @@ TEST_F(CardCommandsTest, AFailedSearchLeavesEveryCardVisible) {
   EXPECT_EQ(cards->RecordCount(), 2);
   EXPECT_THROW(commands.Search("O'Brien's", SearchField::kContents), Exception);
   EXPECT_EQ(cards->RecordCount(), 2);
+}
+
+class CardSearchTest : public CardCommandsTest {
+ protected:
+  void SetUp() override {
+    const std::pair<const char*, std::string> cards_and_bodies[] = {
+        {"Anna", "apples and pears"}, {"Hanna", "Bob's apple"}, {"Bob", "banana bread"},
+        {"Smith", "a blacksmith"},    {"Carl", "BOB and anna"}, {"Zed", std::string(300, 'a')}};
+    for (const auto& [name, body] : cards_and_bodies) commands.AddCard(name, 46000.5, body);
+  }
+
+  std::vector<std::string> ListedNames() {
+    std::vector<std::string> names;
+    for (cards->First(); !cards->Eof(); cards->Next()) names.push_back(commands.CurrentName());
+    return names;
+  }
+};
+
+struct Keystroke {
+  std::string text;
+  SearchField field;
+};
+
+// Each step searches on from the last, narrowing where it may, and must list
+// what a search from nothing lists: the rows a narrowing leaves untested are
+// exactly the ones that could not match.
+TEST_F(CardSearchTest, SearchingOnListsWhatASearchFromNothingLists) {
+  constexpr SearchField kNames = SearchField::kNames;
+  constexpr SearchField kContents = SearchField::kContents;
+  const std::vector<Keystroke> typings[] = {
+      {{"a", kNames}, {"an", kNames}, {"ann", kNames}, {"Anna", kNames}},
+      {{"app", kContents}, {"apple", kContents}, {"apples", kContents}, {"apples ", kContents}},
+      {{"mit", kContents}, {"smit", kContents}, {"ksmith", kContents}},
+      // a pattern holding the last text may still match more cards
+      {{"b", kNames}, {"[ab]", kNames}, {"[ab]n", kNames}},
+      // another field
+      {{"bob", kNames}, {"bob", kContents}},
+      // a shorter text
+      {{"hanna", kNames}, {"anna", kNames}},
+      // a text the filter cuts short no longer holds the last one
+      {{"aaa", kContents}, {"xyz", kContents}, {std::string(300, 'a') + "xyz", kContents}},
+  };
+  for (const std::vector<Keystroke>& typing : typings) {
+    for (const Keystroke& key : typing) {
+      SCOPED_TRACE(key.text.substr(0, 12));
+      commands.Search(key.text, key.field);
+      const std::vector<std::string> listed = ListedNames();
+      CardCommands from_nothing(*cards);
+      from_nothing.Search(key.text, key.field);
+      EXPECT_EQ(listed, ListedNames());
+    }
+    commands.Search("", SearchField::kNames);
+  }
+}
+
+TEST(CardSearchText, PatternCharactersAndQuotesAreNotPlain) {
+  EXPECT_TRUE(CardCommands::IsPlainSearchText("50% off, a-b!"));
+  for (const std::string& text :
+       std::vector<std::string>{"m*k", "m?k", "[ab]", "O'Brien", std::string("a\0b", 3)})
+    EXPECT_FALSE(CardCommands::IsPlainSearchText(text)) << text;
 }
 
 }  // namespace

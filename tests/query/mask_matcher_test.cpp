@@ -177,19 +177,27 @@ class ReferenceMatcher {
   std::vector<State> states_;
 };
 
-TEST(MaskMatcher, AgreesWithTheStepByStepRules) {
+void ExpectAgreement(int max_pieces, std::string_view value_letters, int max_value_length,
+                     int rounds) {
   std::mt19937 random(20240531);
   const std::vector<std::string> pattern_pieces = {"a", "b", "B", "*", "*", "?", "[ab]", "[!a]"};
-  const std::string value_letters = "abAB";
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::string pattern;
-    for (int n = random() % 7; n > 0; --n)
+    for (int n = random() % max_pieces; n > 0; --n)
       pattern += pattern_pieces[random() % pattern_pieces.size()];
     std::string value;
-    for (int n = random() % 9; n > 0; --n) value += value_letters[random() % value_letters.size()];
+    for (int n = random() % max_value_length; n > 0; --n)
+      value += value_letters[random() % value_letters.size()];
     ASSERT_EQ(MatchMask(value, pattern), ReferenceMatcher(pattern).Matches(value))
         << "value '" << value << "' pattern '" << pattern << "'";
   }
+}
+
+TEST(MaskMatcher, AgreesWithTheStepByStepRules) {
+  ExpectAgreement(7, "abAB", 9, 20000);
+  // Long values with few letters the patterns name: searched many places at
+  // a time, with a match in the tail or straddling two blocks.
+  ExpectAgreement(5, "abABxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 80, 20000);
 }
 
 }  // namespace

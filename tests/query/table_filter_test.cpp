@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../table/card_fixture.h"
 #include "table/errors.h"
 
@@ -16,8 +18,10 @@ class TableFilterTest : public CardTableTest {
     AddCard("Dora", "");
   }
 
-  void Search(const std::string& pattern, const char* field = "NAME") {
-    cards->SetFilter(std::string("UPPER( ") + field + " ) LIKE UPPER( '*" + pattern + "*' )");
+  void Search(const std::string& pattern, const char* field = "NAME",
+              FilterChange change = FilterChange::kReplaces) {
+    cards->SetFilter(std::string("UPPER( ") + field + " ) LIKE UPPER( '*" + pattern + "*' )",
+                     change);
     cards->SetFiltered(true);
   }
 
@@ -99,6 +103,56 @@ TEST_F(TableFilterTest, AFilterSetWhileClosedIsParsedAtOpen) {
   cards->Open();
   EXPECT_TRUE(cards->NeedsFiltering());
   EXPECT_EQ(cards->Filter(), "ID > 100");
+}
+
+TEST_F(TableFilterTest, ACardThatChangesIsTestedAgain) {
+  Search("smith");
+  ASSERT_EQ(cards->RecordCount(), 2);
+  cards->First();
+  cards->Edit();
+  Field(kCardName).SetAsString("Anna Jones");
+  cards->Post();
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{"carl smithson"});
+  AddCard("Eve Smith");
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"carl smithson", "Eve Smith"}));
+  // the rows after a deleted one stand apart from their slots
+  cards->First();
+  cards->Delete();
+  EXPECT_EQ(cards->VisibilityInOrder(), (std::vector<bool>{false, false, false, true}));
+}
+
+// The caller vouches that a narrowing filter passes no card the last one held
+// back, and those cards are not tested again. "a" is no narrowing of "bob",
+// which shows which cards were tested.
+TEST_F(TableFilterTest, ANarrowingFilterTestsOnlyTheCardsTheLastOneLetThrough) {
+  Search("bob");
+  Search("a", "NAME", FilterChange::kNarrows);
+  EXPECT_EQ(cards->RecordCount(), 0);
+  Search("o");
+  Search("a", "NAME", FilterChange::kNarrows);
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"carl smithson", "Dora"}));
+  // Only what a text filter said is kept.
+  cards->SetFilter("ID = 2");
+  Search("a", "NAME", FilterChange::kNarrows);
+  EXPECT_EQ(cards->RecordCount(), 3);
+}
+
+// Enough cards for the test to be shared out among threads.
+TEST_F(TableFilterTest, ManyCardsAreTestedTogetherWithTheSameAnswers) {
+  constexpr int kCards = 20'000;
+  for (int i = 0; i < kCards; ++i) {
+    AddCard("Card " + std::to_string(i), i % 7 == 0 ? "a Hit" : "a miss");
+  }
+  Search("hit", "TEXT");
+  constexpr int kHits = (kCards + 6) / 7;
+  EXPECT_EQ(CurrentName(), "Card 0");
+  EXPECT_EQ(cards->RecordCount(), kHits);
+  const std::vector<bool> visible = cards->VisibilityInOrder();
+  EXPECT_EQ(std::count(visible.begin(), visible.end(), true), kHits);
+  EXPECT_TRUE(visible[4]) << "Card 0, after the four cards of every test";
+  cards->SetFiltered(false);
+  EXPECT_THROW(Search("[", "TEXT"), Exception);
+  EXPECT_THROW(cards->VisibilityInOrder(), Exception);
 }
 
 TEST_F(TableFilterTest, FindingWithAFilterThatIsOff) {

@@ -15,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -68,6 +69,7 @@ class MainWindowTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<TfrmMain> window_;
+  std::unique_ptr<QSignalSpy> searches_;  // the window's SearchDone
   DialogScript script_;
   QString last_message_;
 
@@ -82,8 +84,23 @@ class MainWindowTest : public QObject {
 
   void Start() {
     window_ = std::make_unique<TfrmMain>(ProgramDir());
+    searches_ = std::make_unique<QSignalSpy>(window_.get(), &TfrmMain::SearchDone);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  // Puts the text into the search box as a paste would, and waits for the
+  // search it starts.
+  void SetSearchText(const QString& text) {
+    const qsizetype searches = searches_->count();
+    window_->edtSearch->setText(text);
+    QTRY_COMPARE(searches_->count(), searches + 1);
+  }
+  // Types the keys into the search box, and waits for the one search they start.
+  void TypeInSearchBox(const char* keys) {
+    const qsizetype searches = searches_->count();
+    QTest::keyClicks(window_->edtSearch, keys);
+    QTRY_COMPARE(searches_->count(), searches + 1);
   }
 
   // Closes the window without asking anything, as when the test ends.
@@ -336,7 +353,7 @@ class MainWindowTest : public QObject {
     Start();
     AddCard("Anna");
     AddCard("Bert");
-    window_->edtSearch->setText("ann");
+    SetSearchText("ann");
     QCOMPARE(ListedNames(), QStringList{"Anna"});
     script_.Then(ClickButton("CancelBtn"));
     window_->btnNew->trigger();
@@ -382,7 +399,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(ListedNames().size(), 3);
     QCOMPARE(window_->frmConfirm->lblConfirm->text(),
              QString("Are you sure you want to delete 'Carl'?"));
-    window_->edtSearch->setText("ert");
+    SetSearchText("ert");
     script_.Then(ClickButton("cmdYes"));
     window_->btnDelete->trigger();
     QCOMPARE(ListedNames().size(), 0);
@@ -426,23 +443,23 @@ class MainWindowTest : public QObject {
     AddCard("Anna");
     QTest::keyClicks(window_->memText, "bob is a friend");
     AddCard("Bobby");
-    window_->edtSearch->setText("b");
+    SetSearchText("b");
     QCOMPARE(ListedNames(), (QStringList{"Bob Smith", "Bobby"}));
-    window_->edtSearch->setText("BOBB");
+    SetSearchText("BOBB");
     QCOMPARE(ListedNames(), QStringList{"Bobby"});
     window_->comboSearch->setCurrentText("Card Contents");
     // changing Look In alone does not search again
     QCOMPARE(ListedNames(), QStringList{"Bobby"});
-    window_->edtSearch->setText("FRIEND");
+    SetSearchText("FRIEND");
     QCOMPARE(ListedNames(), QStringList{"Anna"});
     QCOMPARE(CurrentName(), QString("Anna"));
-    window_->edtSearch->setText("nothing like it");
+    SetSearchText("nothing like it");
     QVERIFY(!window_->btnDelete->isEnabled());
     window_->comboSearch->setCurrentText("Card Names");
-    window_->edtSearch->setText("?");
+    SetSearchText("?");
     QCOMPARE(ListedNames().size(), 3);
     script_.Then(AcceptMessage());
-    window_->edtSearch->setText("O'Brien's");
+    SetSearchText("O'Brien's");
     QVERIFY(script_.Done());
     QVERIFY(last_message_.endsWith('.'));
   }
@@ -650,7 +667,7 @@ class MainWindowTest : public QObject {
     Start();
     AddCard("Anna");
     AddCard("Bert");
-    window_->edtSearch->setText("ann");
+    SetSearchText("ann");
     QString zoom_shown;
     script_.Then([&zoom_shown](QWidget* dialog) {
       auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
@@ -715,7 +732,7 @@ class MainWindowTest : public QObject {
     window_->btnSave->trigger();
     // The pattern parses but fails when the first card is tested.
     script_.Then(AcceptMessage());
-    QTest::keyClicks(window_->edtSearch, "[");
+    TypeInSearchBox("[");
     QVERIFY(script_.Done());
     QVERIFY(!last_message_.isEmpty());
     QCOMPARE(ListedNames(), (QStringList{"Anna", "Bert"}));
@@ -804,7 +821,7 @@ class MainWindowTest : public QObject {
       QTest::keyClicks(window_->memText, "milk");
     }
     window_->comboSearch->setCurrentText("Card Contents");
-    window_->edtSearch->setText("milk");
+    SetSearchText("milk");
     SelectCard("Able");
     window_->memText->selectAll();
     QTest::keyClicks(window_->memText, "tea");
@@ -969,7 +986,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, dialog);
     Start();
     AddCard("Anna");
-    window_->edtSearch->setText("an");
+    SetSearchText("an");
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     window_->memText->setFocus();
@@ -1026,7 +1043,7 @@ class MainWindowTest : public QObject {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     window_->btnFind->trigger();
-    QTest::keyClicks(window_->edtSearch, "nn");
+    TypeInSearchBox("nn");
     QCOMPARE(ListedNames(), (QStringList{"Anna", "Hanna"}));
     QCOMPARE(window_->lblSearchCount->text(), QString("2 of 4 cards"));
     // Down goes to the list on the current match; Up from its first row comes back
@@ -1050,10 +1067,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(ListedNames().size(), 4);
     QCOMPARE(CurrentName(), QString("Hanna"));
     QVERIFY(window_->lblSearchCount->text().isEmpty());
-    QTest::keyClicks(window_->edtSearch, "zz");
+    TypeInSearchBox("zz");
     QCOMPARE(window_->lblSearchCount->text(), QString("No card matches"));
     QVERIFY(window_->edtSearch->isClearButtonEnabled());
   }
+  void keysThatComeTogetherRunOneSearch() {
+    Start();
+    for (const char* name : {"Anna", "Bert", "Hanna"}) AddCard(name);
+    const qsizetype searches = searches_->count();
+    QTest::keyClicks(window_->edtSearch, "hanna");
+    QCOMPARE(searches_->count(), searches);
+    QTRY_COMPARE(ListedNames(), QStringList{"Hanna"});
+    QCOMPARE(searches_->count(), searches + 1);
+    QCOMPARE(window_->lblSearchCount->text(), QString("1 of 3 cards"));
+    QCOMPARE(CurrentName(), QString("Hanna"));
+    QVERIFY(window_->btnDelete->isEnabled());
+    // Erasing takes effect at once, and a search still waiting is dropped.
+    QTest::keyClicks(window_->edtSearch, "zz");
+    window_->edtSearch->clear();
+    QCOMPARE(ListedNames().size(), 3);
+    QCOMPARE(searches_->count(), searches + 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(searches_->count(), searches + 2);
+    QVERIFY(window_->lblSearchCount->text().isEmpty());
+  }
+
   void searchHitsFollowTheSearchMatching_data() {
     QTest::addColumn<QString>("haystack");
     QTest::addColumn<QString>("text");
@@ -1077,6 +1115,8 @@ class MainWindowTest : public QObject {
     QVERIFY(IsPlainSearchText(u"50%"));
     for (const char* pattern : {"m*k", "m?k", "[ab]", "O'Brien"})
       QVERIFY(!IsPlainSearchText(QString::fromLatin1(pattern)));
+    // searched as '?', which Windows-1252 puts in its place
+    QVERIFY(!IsPlainSearchText(QString::fromUtf8("\xe6\x97\xa5")));
   }
 
   void hitsAreMarkedInTheBodyForAContentsSearch() {
@@ -1084,7 +1124,7 @@ class MainWindowTest : public QObject {
     AddCardWithBody("Anna", QByteArray(200, '\n') + "milk and more MILK");
     AddCard("Bert");
     window_->comboSearch->setCurrentText("Card Contents");
-    window_->edtSearch->setText("milk");
+    SetSearchText("milk");
     QCOMPARE(CurrentName(), QString("Anna"));
     QCOMPARE(window_->memText->extraSelections().size(), 2);
     QCOMPARE(window_->memText->extraSelections()[0].cursor.selectedText(), QString("milk"));
@@ -1096,10 +1136,10 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(window_->memText->extraSelections().size(), 3);
     QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
     // a pattern marks nothing, and nor does a names search
-    window_->edtSearch->setText("m*k");
+    SetSearchText("m*k");
     QVERIFY(window_->memText->extraSelections().isEmpty());
     window_->comboSearch->setCurrentText("Card Names");
-    window_->edtSearch->setText("an");
+    SetSearchText("an");
     QVERIFY(window_->memText->extraSelections().isEmpty());
     window_->edtSearch->clear();
     QVERIFY(window_->memText->extraSelections().isEmpty());
