@@ -378,8 +378,10 @@ void TfrmMain::UpdateCardCommands() {
   gridNames->setEnabled(visible);
 }
 
+// Asked before every change of the body: whether any card is shown, which
+// the cursor tells at once (a count would walk a million cards per key).
 void TfrmMain::memTextEditing(bool& allow) {
-  if (zebCards.RecordCount() < 1) allow = false;
+  if (zebCards.IsEmpty()) allow = false;
 }
 
 void TfrmMain::btnNewClick() {
