@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <memory>
 
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/XKBlib.h>
@@ -15,48 +16,47 @@ Display* ServerDisplay() {
   return x11 != nullptr ? x11->display() : nullptr;
 }
 
+// A property of the widget's window as the server holds it: its items
+// (bytes for 8-bit formats, longs for 32-bit ones) and their count.
+struct Property {
+  std::unique_ptr<unsigned char, int (*)(void*)> data{nullptr, XFree};
+  unsigned long count = 0;
+};
+
+Property PropertyOf(Display* display, const QWidget& window, const char* name, Atom type) {
+  Property property;
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  XSync(display, False);
+  if (XGetWindowProperty(display, static_cast<Window>(window.winId()),
+                         XInternAtom(display, name, False), 0, 1024, False, type, &actual_type,
+                         &format, &property.count, &left, &data) == Success) {
+    property.data.reset(data);
+  }
+  return property;
+}
+
 }  // namespace
 
 std::optional<QString> CaptionOnServer(const QWidget& window) {
   Display* display = ServerDisplay();
   if (display == nullptr) return std::nullopt;
   // Window managers show the EWMH name, which Qt sets apart from WM_NAME.
-  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long left = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, static_cast<Window>(window.winId()), name, 0, 1024, False, utf8,
-                         &type, &format, &count, &left, &data) != Success) {
-    return QString();
-  }
-  const QString caption =
-      QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-  if (data != nullptr) XFree(data);
-  return caption;
+  const Property name =
+      PropertyOf(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+  return QString::fromUtf8(reinterpret_cast<const char*>(name.data.get()),
+                           static_cast<qsizetype>(name.count));
 }
 
 std::optional<bool> StaysAboveOnServer(const QWidget& window) {
   Display* display = ServerDisplay();
   if (display == nullptr) return std::nullopt;
-  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Property state = PropertyOf(display, window, "_NET_WM_STATE", XA_ATOM);
+  const auto* atoms = reinterpret_cast<const Atom*>(state.data.get());
   const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long left = 0;
-  unsigned char* data = nullptr;
-  XSync(display, False);
-  if (XGetWindowProperty(display, static_cast<Window>(window.winId()), state, 0, 64, False,
-                         XA_ATOM, &type, &format, &count, &left, &data) != Success) {
-    return false;
-  }
-  const auto* atoms = reinterpret_cast<const Atom*>(data);
-  const bool stays_above = data != nullptr && std::find(atoms, atoms + count, above) != atoms + count;
-  if (data != nullptr) XFree(data);
-  return stays_above;
+  return atoms != nullptr && std::find(atoms, atoms + state.count, above) != atoms + state.count;
 }
 
 bool LockCapsOnServer(bool on) {
