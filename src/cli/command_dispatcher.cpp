@@ -6,8 +6,6 @@
 #include <iterator>
 #include <memory>
 #include <unordered_set>
-#include <utility>
-#include <vector>
 
 #include "cards/card_commands.h"
 #include "cards/card_name.h"
@@ -49,23 +47,10 @@ std::string FullPath(const std::string& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
 
-// A command's card table lives until the process ends: freeing a large one
-// row by row and body by body took a fifth of a load's time, while the
-// system takes the process's memory back all at once. The list stays
-// reachable, so a leak checker does not count what it holds.
-void KeepUntilExit(std::unique_ptr<TzebMemTable> table) {
-  static auto* const kept = new std::vector<std::unique_ptr<TzebMemTable>>;
-  kept->push_back(std::move(table));
-}
-
-// A data file and its card table, loaded and saved as the program does. The
-// lock goes with the file; the table is kept until exit.
+// A data file and its card table, loaded and saved as the program does.
 class CardFile {
  public:
   explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, FullPath(path)) {}
-  ~CardFile() { KeepUntilExit(std::move(cards_)); }
-  CardFile(const CardFile&) = delete;
-  CardFile& operator=(const CardFile&) = delete;
 
   // Takes the data file's lock for the whole command before reading it, so
   // that no other copy saves between this load and this save.
@@ -339,7 +324,6 @@ std::string Salvage(const CommandLine& command) {
   SaveToFileWithFormat(*cards, command.second_file, &output_format);
   std::string out = std::to_string(cards->RecordCount()) + " cards salvaged\n";
   if (!failure.empty()) out += MessageToUtf8(failure) + "\n";
-  KeepUntilExit(std::move(cards));
   return out;
 }
 
