@@ -148,9 +148,13 @@ std::optional<int64_t> TenThousandthsFromExtended(ExtendedFloat value) {
   UInt128 scaled = UInt128{value.significand} * 10000;  // below 2^78
   int exponent = ExponentOfLowestBit(value);
   UInt128 magnitude;
-  if (exponent >= 0) {
+  if (scaled == 0) {
+    // A zero significand is zero whatever its exponent (which may be far
+    // beyond any shift).
+    magnitude = 0;
+  } else if (exponent >= 0) {
     // scaled is at least 10000 > 2^13, so larger shifts overflow any count.
-    if (scaled != 0 && exponent > 50) return std::nullopt;
+    if (exponent > 50) return std::nullopt;
     magnitude = scaled << exponent;
   } else {
     magnitude = ShiftRightRounded(scaled, -exponent);

@@ -206,6 +206,9 @@ TEST(ExtendedFloatTest, CurrencyReadingRoundsHalvesToEven) {
   for (const Case& c : cases) {
     EXPECT_EQ(TenThousandthsFromExtended(ExtendedFromDouble(c.amount)), c.count) << c.amount;
   }
+  // A zero significand under a huge exponent, as a damaged file may hold one:
+  // zero, without shifting by the exponent.
+  EXPECT_EQ(TenThousandthsFromExtended(ExtendedFloat{0, 0x40FF}), 0);
 }
 
 }  // namespace
