@@ -165,15 +165,14 @@ void ReplaceWithCopyOf(const std::string& destination, const std::string& source
 
 void RemoveInterruptedReplacements(const std::string& path) {
   const std::string target = ResolveLink(path);
-  const std::string folder = ExtractDir(target);
-  const std::string file_name = target.substr(folder.empty() ? 0 : target.rfind('/') + 1);
+  // The folder with its trailing '/', empty for a bare file name (npos + 1 is 0).
+  const std::string folder = target.substr(0, target.rfind('/') + 1);
+  const std::string file_name = target.substr(folder.size());
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.empty() ? "." : folder.c_str()),
                                                 ::closedir);
   if (!directory) return;
-  const std::string prefix =
-      folder.empty() ? std::string() : target.substr(0, target.rfind('/') + 1);
   while (const dirent* entry = ::readdir(directory.get())) {
-    if (IsTemporaryOf(entry->d_name, file_name)) ::unlink((prefix + entry->d_name).c_str());
+    if (IsTemporaryOf(entry->d_name, file_name)) ::unlink((folder + entry->d_name).c_str());
   }
 }
 
