@@ -2,6 +2,7 @@
 
 #include "cards/card_table.h"
 #include "query/filter_lexer.h"
+#include "text/utf8.h"
 
 namespace notavo {
 
@@ -68,7 +69,7 @@ FilterChange CardCommands::ChangeFromLastSearch(std::string_view text, SearchFie
   const bool narrows = !searched_text_.empty() && field == searched_field_ &&
                        IsPlainSearchText(text) &&
                        text.find(searched_text_) != std::string_view::npos &&
-                       text.size() + 2 <= kMaxFilterStringLength && cards_.Filtered() &&
+                       CountCharacters(text) + 2 <= kMaxFilterStringLength && cards_.Filtered() &&
                        cards_.Filter() == SearchFilterText(searched_text_, searched_field_);
   return narrows ? FilterChange::kNarrows : FilterChange::kReplaces;
 }

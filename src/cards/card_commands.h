@@ -17,7 +17,7 @@ enum class SearchField { kNames, kContents };
 
 // What the card commands do to the card table, without any window: the main
 // window asks its dialogs and notavo-cli checks its arguments, then both call
-// these. Names and texts are 8-bit Windows-1252, as the table holds them.
+// these. Names and texts are UTF-8, as the table holds them.
 class CardCommands {
  public:
   explicit CardCommands(TzebMemTable& cards) : cards_(cards) {}

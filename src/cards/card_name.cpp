@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "cards/card_table.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 
@@ -14,7 +15,9 @@ std::string TrimCardName(std::string_view typed) {
 CardNameProblem CheckCardName(std::string_view name, std::string_view old_name,
                               const std::function<bool(std::string_view name)>& name_taken) {
   if (name.empty()) return CardNameProblem::kEmpty;
-  if (name.size() > static_cast<size_t>(kCardNameMaxTyped)) return CardNameProblem::kTooLong;
+  if (CountCharacters(name) > static_cast<size_t>(kCardNameMaxTyped)) {
+    return CardNameProblem::kTooLong;
+  }
   const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
   if (std::any_of(name.begin(), name.end(), is_control)) return CardNameProblem::kControlCharacter;
   if (name != old_name && name_taken && name_taken(name)) return CardNameProblem::kTaken;

@@ -7,8 +7,8 @@
 namespace notavo {
 
 // The rules a card name follows wherever one is typed: the name dialog,
-// notavo-cli and its imports. Names are Windows-1252 text, as the card table
-// holds them.
+// notavo-cli and its imports. Names are UTF-8, as the card table holds them;
+// lengths count characters.
 
 // The name as it is kept: without leading and trailing blanks and control
 // characters.

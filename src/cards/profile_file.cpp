@@ -7,7 +7,7 @@
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "table/errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "cards/profile_file.h"
+#include "text/utf8.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 
@@ -30,6 +32,8 @@ Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
   settings.Height = file.ReadInteger("form", "height", settings.Height);
   settings.Maximized = file.ReadBool("form", "maximized", false);
   settings.FontName = file.ReadString("font", "name", settings.FontName);
+  // Older versions wrote the name in Windows-1252.
+  if (!IsValidUtf8(settings.FontName)) settings.FontName = Windows1252ToUtf8(settings.FontName);
   settings.FontColor =
       ParseColor(file.ReadString("font", "color", FormatColor(settings.FontColor))).value_or(0);
   settings.FontSize = file.ReadInteger("font", "size", settings.FontSize);

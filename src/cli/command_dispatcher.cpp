@@ -19,8 +19,7 @@
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
-#include "text/ansi_text.h"
-#include "text/windows_1252.h"
+#include "text/character_rules.h"
 
 namespace notavo::cli {
 
@@ -136,8 +135,8 @@ std::string ListedName(std::string_view name) {
 }
 
 std::optional<std::string> BodyOf(const CommandLine& command) {
-  if (command.body) return FromUtf8(*command.body, "The card body");
-  if (command.body_file) return FromUtf8(ReadInput(*command.body_file), "The card body");
+  if (command.body) return CheckedUtf8(*command.body, "The card body");
+  if (command.body_file) return CheckedUtf8(ReadInput(*command.body_file), "The card body");
   return std::nullopt;
 }
 
@@ -153,7 +152,7 @@ void RefuseExisting(const std::string& path) {
 
 std::optional<std::string> TextOrNull(TField& field) {
   if (field.IsNull()) return std::nullopt;
-  return Windows1252ToUtf8(field.AsString());
+  return field.AsString();
 }
 
 std::string Create(const CommandLine& command) {
@@ -171,7 +170,7 @@ std::string Check(const CommandLine& command) {
 
 std::string SearchFilterText(const CommandLine& command) {
   return CardCommands::SearchFilterText(
-      FromUtf8(*command.search, "The search text"),
+      CheckedUtf8(*command.search, "The search text"),
       command.search_contents ? SearchField::kContents : SearchField::kNames);
 }
 
@@ -181,13 +180,13 @@ std::string List(const CommandLine& command) {
   TzebMemTable& cards = file.Cards();
   if (command.search || command.filter) {
     cards.SetFilter(command.search ? SearchFilterText(command)
-                                   : FromUtf8(*command.filter, "The filter expression"));
+                                   : CheckedUtf8(*command.filter, "The filter expression"));
     cards.SetFiltered(true);
   }
   std::string out;
   for (cards.First(); !cards.Eof(); cards.Next()) {
-    out += file.Field(kCardId).AsString() + '\t' +
-           ListedName(Windows1252ToUtf8(file.Field(kCardName).AsString())) + '\n';
+    out +=
+        file.Field(kCardId).AsString() + '\t' + ListedName(file.Field(kCardName).AsString()) + '\n';
   }
   return out;
 }
@@ -196,11 +195,11 @@ std::string Show(const CommandLine& command) {
   CardFile file(command.data_file);
   file.Load(LockKind::kRead);
   file.GoToCard(*command.id);
-  return Windows1252ToUtf8(file.Field(kCardText).AsString());
+  return file.Field(kCardText).AsString();
 }
 
 std::string Add(const CommandLine& command) {
-  const std::string typed = FromUtf8(command.name, "The card name");
+  const std::string typed = CheckedUtf8(command.name, "The card name");
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
   file.Load(LockKind::kWrite);
@@ -223,7 +222,7 @@ std::string Edit(const CommandLine& command) {
 }
 
 std::string Rename(const CommandLine& command) {
-  const std::string typed = FromUtf8(command.name, "The card name");
+  const std::string typed = CheckedUtf8(command.name, "The card name");
   CardFile file(command.data_file);
   file.Load(LockKind::kWrite);
   const std::unordered_set<std::string> names = file.Names();
@@ -279,9 +278,9 @@ std::string Import(const CommandLine& command) {
     const std::string number = "Card " + std::to_string(index + 1) + " of the import: ";
     try {
       const std::string name =
-          CheckedCardName(FromUtf8(card.name.value_or(""), "Its name"), "", names);
+          CheckedCardName(CheckedUtf8(card.name.value_or(""), "Its name"), "", names);
       std::optional<std::string> body;
-      if (card.text) body = FromUtf8(*card.text, "Its text");
+      if (card.text) body = CheckedUtf8(*card.text, "Its text");
       std::optional<TDateTime> created = Now();
       if (card.created) created = ParseLocalTime(*card.created);
       if (!created) throw CommandError("\"created\" is no local time YYYY-MM-DDTHH:MM:SS[.mmm].");

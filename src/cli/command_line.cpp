@@ -280,8 +280,8 @@ Commands:
 Every command that changes the data file saves it once, keeping the previous
 file as its backup (the data file's name with the extension .backup).
 A PATH or SOURCE of "-" is standard input. Text on the command line, in
-files and on output is UTF-8; card text is stored in Windows-1252, and a
-character that it cannot hold is refused. "--" ends the options.
+files and on output is UTF-8, kept as it is; text that is not valid UTF-8 is
+refused. "--" ends the options.
 
 Exit status: 0 success, 1 failure (the reason is printed on standard error),
 2 a command line that is not understood.

@@ -5,6 +5,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/utf8_text.h"
+#include "text/utf8.h"
 
 namespace notavo::cli {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "table/errors.h"
-#include "text/windows_1252.h"
 
 namespace notavo {
 namespace {
@@ -137,20 +136,8 @@ int CompareTextLocale(std::string_view a, std::string_view b, int locale_id,
   UCollator* collator = CollatorFor(locale_id, case_insensitive);
   if (a == b) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult result;
-  if (IsAscii(a) && IsAscii(b)) {
-    result = ucol_strcollUTF8(collator, NonNull(a), Length(a.size()), NonNull(b), Length(b.size()),
-                              &status);
-  } else {
-    thread_local std::string utf8_a;
-    thread_local std::string utf8_b;
-    utf8_a.clear();
-    utf8_b.clear();
-    AppendWindows1252AsUtf8(a, utf8_a);
-    AppendWindows1252AsUtf8(b, utf8_b);
-    result = ucol_strcollUTF8(collator, utf8_a.data(), Length(utf8_a.size()), utf8_b.data(),
-                              Length(utf8_b.size()), &status);
-  }
+  const UCollationResult result = ucol_strcollUTF8(collator, NonNull(a), Length(a.size()),
+                                                   NonNull(b), Length(b.size()), &status);
   if (U_FAILURE(status)) RaiseInvalidLocale();
   if (result != UCOL_EQUAL || case_insensitive) return static_cast<int>(result);
   return CompareTextOrdinal(a, b, false);

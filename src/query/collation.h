@@ -17,14 +17,15 @@ namespace notavo {
 // The results are -1, 0 or 1. An identifier that names no locale, or whose
 // collation cannot be opened, raises EMemTableInvalidLocale "Invalid locale.".
 
-// Windows-1252 texts.
+// UTF-8 texts.
 int CompareTextLocale(std::string_view a, std::string_view b, int locale_id, bool case_insensitive);
 // UTF-16 texts.
 int CompareWideTextLocale(std::u16string_view a, std::u16string_view b, int locale_id,
                           bool case_insensitive);
 
-// By character codes, as unsigned values; the case-insensitive variant takes
-// a-z as A-Z and leaves every other character alone.
+// By character codes, as unsigned values (for UTF-8, byte order is code
+// point order); the case-insensitive variant takes a-z as A-Z and leaves
+// every other character alone.
 int CompareTextOrdinal(std::string_view a, std::string_view b, bool case_insensitive);
 int CompareWideTextOrdinal(std::u16string_view a, std::u16string_view b, bool case_insensitive);
 

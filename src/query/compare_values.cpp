@@ -8,6 +8,7 @@
 
 #include "query/collation.h"
 #include "table/row.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -34,11 +35,21 @@ std::u16string AsWideText(TzebFieldValue value) {
 
 // Partial keys match the record values that begin with them: the record text
 // is cut to the key's length, and such a comparison is not full.
-template <typename Text>
-Text CutForPartialKey(const Text& key, Text value, TzebifoOptions options, bool& full) {
+std::u16string_view CutForPartialKey(std::u16string_view key, std::u16string_view value,
+                                     TzebifoOptions options, bool& full) {
   if ((options & mtifoPartial) && key.size() != value.size()) {
     value = value.substr(0, std::min(key.size(), value.size()));
     full = false;
+  }
+  return value;
+}
+
+// A UTF-8 record text is cut to as many characters as the key holds.
+std::string_view CutForPartialKey(std::string_view key, std::string_view value,
+                                  TzebifoOptions options, bool& full) {
+  if ((options & mtifoPartial) && key.size() != value.size()) {
+    full = false;
+    return FirstCharacters(value, CountCharacters(key));
   }
   return value;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

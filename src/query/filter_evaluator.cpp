@@ -5,7 +5,8 @@
 
 #include "query/filter_functions.h"
 #include "query/query_errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -180,12 +181,10 @@ class Evaluator {
     if (value.IsNull()) return FilterValue::Boolean(false);
     std::string storage;
     std::string_view text = TextOf(value, formats_, storage);
-    if (node.prefix_length > 0) text = text.substr(0, static_cast<size_t>(node.prefix_length));
-    const std::string_view constant = node.compare_text;
-    bool equal = text.size() == constant.size();
-    for (size_t i = 0; equal && i < text.size(); ++i) {
-      equal = (node.case_insensitive ? UpperLocale(text[i]) : text[i]) == constant[i];
-    }
+    if (node.prefix_length > 0)
+      text = FirstCharacters(text, static_cast<size_t>(node.prefix_length));
+    const bool equal =
+        node.case_insensitive ? SameTextLocale(text, node.compare_text) : text == node.compare_text;
     return FilterValue::Boolean(node.op == Op::opEqual ? equal : !equal);
   }
 
@@ -317,9 +316,6 @@ void PrepareForEvaluation(FilterNode& root, const FormatSettings& formats) {
   }
   if (root.kind == NodeKind::nkCompare && root.op != Op::opLike) {
     root.compare_text = root.right->value.AsString();
-    if (root.case_insensitive) {
-      for (char& c : root.compare_text) c = UpperLocale(c);
-    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "query/filter_field_catalog.h"
 
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 

@@ -6,7 +6,8 @@
 #include "query/date_time_text.h"
 #include "query/number_text.h"
 #include "query/query_errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -55,8 +56,9 @@ FilterValue Substring(const FilterValue& arguments, const FormatSettings& format
   if (start < 1) start = 1;
   const auto offset = static_cast<uint64_t>(start - 1);
   if (offset >= text.size() || length < 0) return FilterValue::String({});
-  const size_t count = length == 0 ? text.npos : static_cast<size_t>(length);
-  return FilterValue::String(std::string(text.substr(offset, count)));
+  const std::string_view rest = text.substr(OffsetOfCharacter(text, offset));
+  if (length == 0) return FilterValue::String(std::string(rest));
+  return FilterValue::String(std::string(FirstCharacters(rest, static_cast<size_t>(length))));
 }
 
 CivilDateTime Decoded(const FilterValue& argument, const FormatSettings& formats) {

@@ -1,7 +1,7 @@
 #include "query/filter_lexer.h"
 
 #include "table/errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {
@@ -212,8 +212,17 @@ bool FilterLexer::QuoteContinuesConstant(size_t quote) const {
 FilterToken FilterLexer::ReadStringConstant() {
   FilterToken token{TokenKind::kString, {}};
   size_t position = position_ + 1;
-  auto append = [&token](char c) {
-    if (token.text.size() < kMaxFilterStringLength) token.text += c;
+  // The constant keeps its first characters; the bytes of a character that
+  // follow its first go with it.
+  size_t characters = 0;
+  bool taking = true;
+  auto append = [&token, &characters, &taking](char c) {
+    const bool continues_character = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!continues_character) {
+      taking = characters < kMaxFilterStringLength;
+      if (taking) ++characters;
+    }
+    if (taking) token.text += c;
   };
   while (true) {
     if (position >= text_.size()) DatabaseError("Unterminated string constant");

@@ -11,7 +11,8 @@
 #include "query/filter_lexer.h"
 #include "query/number_text.h"
 #include "table/errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -603,7 +604,7 @@ class Parser {
     const std::string_view text = constant.value.AsString();
     if (node->op != Op::opLike && !options_.Contains(FilterOption::foNoPartialCompare) &&
         text.size() >= 2 && text.back() == '*') {
-      prefix_length = static_cast<int>(text.size() - 1);
+      prefix_length = static_cast<int>(CountCharacters(text) - 1);
       constant.value = FilterValue::String(std::string(text.substr(0, text.size() - 1)));
     }
     const bool case_insensitive = options_.Contains(FilterOption::foCaseInsensitive);

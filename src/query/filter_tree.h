@@ -94,7 +94,7 @@ struct FilterNode {
   bool is_fixed = false;      // the value is the same for every record and every time
   // LIKE with a fixed pattern: the pattern's states, built once.
   std::unique_ptr<const MaskMatcher> pattern;
-  // nkCompare: the constant as compared (upper case when case-insensitive).
+  // nkCompare: the constant as compared.
   std::string compare_text;
 };
 

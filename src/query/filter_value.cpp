@@ -5,7 +5,7 @@
 #include "query/date_time_text.h"
 #include "query/number_text.h"
 #include "query/query_errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

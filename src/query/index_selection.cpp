@@ -1,7 +1,7 @@
 // Which index is current: chosen by key field text or by name, switched
 // without losing the current record.
 #include "query/mem_table.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 

@@ -1,7 +1,7 @@
 // Reading fields of the row a locate would find, without moving to it.
 #include "query/mem_table.h"
 #include "table/temporary_state.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

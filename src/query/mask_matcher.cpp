@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "query/query_errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
+
+using ByteState = MaskMatcher::ByteState;
+using CharacterState = MaskMatcher::CharacterState;
+using Run = MaskMatcher::Run;
+template <typename State>
+using Program = MaskMatcher::Program<State>;
 
 // Each state after a '*' may become a retry point while matching; the matcher
 // has never allowed more than this many.
@@ -22,128 +30,100 @@ unsigned char Byte(char c) {
   return static_cast<unsigned char>(c);
 }
 
+char32_t UpperAsciiCharacter(char32_t c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
 [[noreturn]] void InvalidMask(std::string_view pattern, size_t position) {
   throw EMaskException(
       FormatMessage("'%s' is an invalid mask at (%d)", {pattern, std::to_string(position)}));
 }
 
-// The bytes whose upper case (a-z to A-Z) is among the members, or, negated,
-// is not. NUL never matches: the value ends there.
-std::bitset<256> AcceptedBytes(const std::bitset<256>& upper_members, bool negate) {
+// The bytes whose upper case (a-z to A-Z) the state accepts, for values of
+// ASCII alone. NUL never matches: the value ends there.
+std::bitset<256> AcceptedAsciiBytes(const CharacterState& state) {
   std::bitset<256> accepts;
-  for (unsigned b = 1; b < 256; ++b) {
-    accepts[b] = upper_members[Byte(UpperAscii(static_cast<char>(b)))] != negate;
-  }
+  for (char32_t b = 1; b < 0x80; ++b) accepts[b] = state.Accepts(b);
   return accepts;
 }
 
-// Reads the set that opens at `open` and returns its accepted bytes; `close`
-// receives the index of its ']'.
-std::bitset<256> ParseSet(std::string_view pattern, size_t open, size_t& close) {
-  size_t j = open + 1;
-  const bool negate = j < pattern.size() && pattern[j] == '!';
-  if (negate) ++j;
-  std::bitset<256> members;
-  int previous = -1;
+// Reads the set whose '[' ends before `position` and returns it as a state;
+// `position` moves past its ']', and `character` (the 1-based number of the
+// '[') becomes the number of the ']'. The start of a range stays the start of
+// any further range written right after it, as "[a-c-e]".
+CharacterState ParseSet(std::string_view pattern, size_t& position, size_t& character) {
+  CharacterState set;
+  set.kind = CharacterState::Kind::kSet;
+  auto past_end = [&pattern] { return CountCharacters(pattern) + 1; };
+  auto next = [&] {
+    if (position >= pattern.size()) InvalidMask(pattern, past_end());
+    ++character;
+    return NextCharacter(pattern, position);
+  };
+  size_t after_open = position;
+  if (after_open < pattern.size() && pattern[after_open] == '!') {
+    set.negate = true;
+    next();
+  }
+  bool has_previous = false;
+  char32_t previous = 0;
+  bool any_member = false;
   while (true) {
-    if (j >= pattern.size()) InvalidMask(pattern, pattern.size() + 1);
-    const char c = pattern[j];
+    const char32_t c = next();
     if (c == ']') break;
     if (c == '-') {
-      if (previous < 0) InvalidMask(pattern, j + 1);
-      if (j + 1 >= pattern.size()) InvalidMask(pattern, pattern.size() + 1);
-      // The range's start stays the start of any further range.
-      const unsigned last = Byte(UpperAscii(pattern[j + 1]));
-      for (unsigned b = static_cast<unsigned>(previous); b <= last; ++b) members.set(b);
-      j += 2;
+      if (!has_previous) InvalidMask(pattern, character);
+      const char32_t last = UpperAsciiCharacter(next());
+      set.members.push_back({previous, last});
+      any_member = any_member || previous <= last;
       continue;
     }
-    previous = Byte(UpperAscii(c));
-    members.set(static_cast<size_t>(previous));
-    ++j;
+    previous = UpperAsciiCharacter(c);
+    has_previous = true;
+    set.members.push_back({previous, previous});
+    any_member = true;
   }
-  if (members.none()) InvalidMask(pattern, j + 1);
-  close = j;
-  return AcceptedBytes(members, negate);
+  if (!any_member) InvalidMask(pattern, character);
+  return set;
 }
 
-}  // namespace
-
-MaskMatcher::MaskMatcher(std::string_view pattern) {
-  pattern = UpToNul(pattern);
-  bool skip = false;
-  int skip_states = 0;
-  auto add_state = [&](State state, size_t position) {
-    if (skip && ++skip_states > kMaxSkipStates) InvalidMask(pattern, position);
-    if (skip || runs_.empty()) runs_.push_back({states_.size(), 0, skip});
-    ++runs_.back().length;
-    states_.push_back(state);
-    skip = false;
-  };
-
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    State state;
-    if (c == '*') {
-      skip = true;
-      continue;
-    }
-    if (c == '?') {
-      if (skip) continue;
-      state.accepts.set();
-      state.accepts.reset(0);
-      add_state(state, i + 1);
-    } else if (c == '[') {
-      size_t close = i;
-      state.accepts = ParseSet(pattern, i, close);
-      add_state(state, close + 1);
-      i = close;
-    } else {
-      state.is_literal = true;
-      state.upper = UpperAscii(c);
-      state.lower = LowerAscii(state.upper);
-      std::bitset<256> member;
-      member.set(Byte(state.upper));
-      state.accepts = AcceptedBytes(member, false);
-      add_state(state, i + 1);
-    }
-  }
-  if (skip && ++skip_states > kMaxSkipStates) InvalidMask(pattern, pattern.size() + 1);
-  end_floating_ = skip;
+template <typename State>
+void OpenRunIfFloating(Program<State>& program, bool floating) {
+  if (floating || program.runs.empty())
+    program.runs.push_back({program.states.size(), 0, floating});
 }
 
-bool MaskMatcher::RunMatchesAt(const Run& run, std::string_view value, size_t position) const {
+template <typename State>
+void AddState(Program<State>& program, State state) {
+  program.states.push_back(std::move(state));
+  ++program.runs.back().length;
+}
+
+bool Accepts(const ByteState& state, char c) {
+  return state.accepts[Byte(c)];
+}
+bool Accepts(const CharacterState& state, char32_t c) {
+  return state.Accepts(c);
+}
+
+template <typename State, typename Text>
+bool RunMatchesAt(const Program<State>& program, const Run& run, Text value, size_t position) {
   if (position > value.size() || value.size() - position < run.length) return false;
   for (size_t k = 0; k < run.length; ++k) {
-    if (!states_[run.first_state + k].accepts[Byte(value[position + k])]) return false;
+    if (!Accepts(program.states[run.first_state + k], value[position + k])) return false;
   }
   return true;
 }
 
-size_t MaskMatcher::FindRun(const Run& run, std::string_view value, size_t from) const {
-  if (value.size() < run.length || from > value.size() - run.length) return kNotFound;
-  const size_t last_start = value.size() - run.length;
-  const State& first = states_[run.first_state];
-  if (!first.is_literal) {
-    for (size_t p = from; p <= last_start; ++p) {
-      if (RunMatchesAt(run, value, p)) return p;
-    }
-    return kNotFound;
-  }
-  // A literal first state: only the places where it and the run's last
-  // literal both hold are tried.
-  size_t offset = run.length - 1;
-  while (!states_[run.first_state + offset].is_literal) --offset;
-  const LiteralPair pair{first, states_[run.first_state + offset], offset};
-  for (size_t p = from; p <= last_start; ++p) {
-    p = NextPairAt(pair, value, p, last_start);
-    if (p == kNotFound || RunMatchesAt(run, value, p)) return p;
-  }
-  return kNotFound;
-}
+// Two literal byte states of a run, `offset` places apart.
+struct LiteralPair {
+  const ByteState& first;
+  const ByteState& last;
+  size_t offset;
+};
 
-size_t MaskMatcher::NextPairAt(const LiteralPair& pair, std::string_view value, size_t from,
-                               size_t last_start) {
+// The first place from `from` to last_start where both states of the pair hold.
+size_t NextPairAt(const LiteralPair& pair, std::string_view value, size_t from, size_t last_start) {
   const char* data = value.data();
   size_t p = from;
 #ifdef __SSE2__
@@ -171,41 +151,159 @@ size_t MaskMatcher::NextPairAt(const LiteralPair& pair, std::string_view value, 
   return kNotFound;
 }
 
-// Every state tests a single character, so the leftmost place of each floating
-// run leaves the most room for the runs after it: taking it is never worse
-// than any other, and no run before it needs to be retried.
-bool MaskMatcher::MatchesWithin(std::string_view value, size_t& match_end) const {
+template <typename State, typename Text>
+size_t FindRun(const Program<State>& program, const Run& run, Text value, size_t from) {
+  if (value.size() < run.length || from > value.size() - run.length) return kNotFound;
+  const size_t last_start = value.size() - run.length;
+  const State& first = program.states[run.first_state];
+  if constexpr (std::is_same_v<State, ByteState>) {
+    if (first.is_literal) {
+      // A literal first state: only the places where it and the run's last
+      // literal both hold are tried.
+      size_t offset = run.length - 1;
+      while (!program.states[run.first_state + offset].is_literal) --offset;
+      const LiteralPair pair{first, program.states[run.first_state + offset], offset};
+      for (size_t p = from; p <= last_start; ++p) {
+        p = NextPairAt(pair, value, p, last_start);
+        if (p == kNotFound || RunMatchesAt(program, run, value, p)) return p;
+      }
+      return kNotFound;
+    }
+  }
+  for (size_t p = from; p <= last_start; ++p) {
+    if (RunMatchesAt(program, run, value, p)) return p;
+  }
+  return kNotFound;
+}
+
+// Every state tests a single unit (a byte, or a character), so the leftmost
+// place of each floating run leaves the most room for the runs after it:
+// taking it is never worse than any other, and no run before it needs to be
+// retried.
+template <typename State, typename Text>
+bool MatchesWithin(const Program<State>& program, bool end_floating, Text value,
+                   size_t& match_end) {
   size_t position = 0;
-  for (size_t r = 0; r < runs_.size(); ++r) {
-    const Run& run = runs_[r];
-    if (r + 1 == runs_.size() && !end_floating_) {
+  for (size_t r = 0; r < program.runs.size(); ++r) {
+    const Run& run = program.runs[r];
+    if (r + 1 == program.runs.size() && !end_floating) {
       if (value.size() < position + run.length) return false;
       const size_t start = value.size() - run.length;
       if (!run.floating && start != position) return false;
       match_end = value.size();
-      return RunMatchesAt(run, value, start);
+      return RunMatchesAt(program, run, value, start);
     }
     if (run.floating) {
-      const size_t start = FindRun(run, value, position);
+      const size_t start = FindRun(program, run, value, position);
       if (start == kNotFound) return false;
       position = start;
-    } else if (!RunMatchesAt(run, value, position)) {
+    } else if (!RunMatchesAt(program, run, value, position)) {
       return false;
     }
     position += run.length;
   }
   match_end = position;
-  return end_floating_ || position == value.size();
+  return end_floating || position == value.size();
+}
+
+}  // namespace
+
+bool MaskMatcher::CharacterState::Accepts(char32_t c) const {
+  if (c == 0) return false;
+  switch (kind) {
+    case Kind::kAny:
+      return true;
+    case Kind::kLiteral:
+      return UpperAsciiCharacter(c) == literal;
+    case Kind::kSet:
+      break;
+  }
+  const char32_t upper = UpperAsciiCharacter(c);
+  const bool member = std::any_of(members.begin(), members.end(), [upper](const auto& range) {
+    return range.first <= upper && upper <= range.second;
+  });
+  return member != negate;
+}
+
+MaskMatcher::MaskMatcher(std::string_view pattern) {
+  pattern = UpToNul(pattern);
+  bool skip = false;
+  int skip_states = 0;
+  size_t character = 0;  // the 1-based number of the character just read
+  auto open_state = [&](size_t error_position) {
+    if (skip && ++skip_states > kMaxSkipStates) InvalidMask(pattern, error_position);
+    OpenRunIfFloating(bytes_, skip);
+    OpenRunIfFloating(characters_, skip);
+    skip = false;
+  };
+  size_t position = 0;
+  while (position < pattern.size()) {
+    const size_t start = position;
+    const char32_t c = NextCharacter(pattern, position);
+    ++character;
+    if (c == '*') {
+      skip = true;
+      continue;
+    }
+    if (c == '?') {
+      if (skip) continue;
+      open_state(character);
+      ByteState any;
+      any.accepts.set();
+      any.accepts.reset(0);
+      AddState(bytes_, any);
+      AddState(characters_, CharacterState{});
+      has_character_classes_ = true;
+    } else if (c == '[') {
+      CharacterState set = ParseSet(pattern, position, character);
+      open_state(character);
+      AddState(bytes_, ByteState{AcceptedAsciiBytes(set)});
+      AddState(characters_, std::move(set));
+      has_character_classes_ = true;
+    } else {
+      open_state(character);
+      CharacterState literal;
+      literal.kind = CharacterState::Kind::kLiteral;
+      literal.literal = UpperAsciiCharacter(c);
+      // A character of several bytes is as many literal bytes, which match
+      // only themselves.
+      for (size_t b = start; b < position; ++b) {
+        ByteState state;
+        state.is_literal = true;
+        state.upper = UpperAscii(pattern[b]);
+        state.lower = LowerAscii(state.upper);
+        state.accepts[Byte(state.upper)] = true;
+        state.accepts[Byte(state.lower)] = true;
+        state.accepts[0] = false;
+        AddState(bytes_, state);
+      }
+      AddState(characters_, std::move(literal));
+    }
+  }
+  if (skip && ++skip_states > kMaxSkipStates) InvalidMask(pattern, character + 1);
+  end_floating_ = skip;
 }
 
 bool MaskMatcher::Matches(std::string_view value) const {
+  if (has_character_classes_ && !IsAscii(value)) return MatchesCharacters(value);
   if (!end_floating_) value = UpToNul(value);
   size_t match_end = 0;
-  if (!MatchesWithin(value, match_end)) return false;
+  if (!MatchesWithin(bytes_, end_floating_, value, match_end)) return false;
   // With a floating end the value was searched whole for speed; no state
   // accepts NUL, and the leftmost match is the only candidate, so the value
   // matches exactly when that match ends before its first NUL.
   return !end_floating_ || match_end == 0 || std::memchr(value.data(), 0, match_end) == nullptr;
+}
+
+bool MaskMatcher::MatchesCharacters(std::string_view value) const {
+  value = UpToNul(value);
+  thread_local std::u32string characters;
+  characters.clear();
+  for (size_t position = 0; position < value.size();) {
+    characters += NextCharacter(value, position);
+  }
+  size_t match_end = 0;
+  return MatchesWithin(characters_, end_floating_, std::u32string_view(characters), match_end);
 }
 
 bool MatchMask(std::string_view value, std::string_view pattern) {

@@ -14,7 +14,6 @@
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/var_block.h"
-#include "text/windows_1252.h"
 
 namespace notavo {
 namespace {

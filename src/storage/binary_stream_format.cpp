@@ -9,8 +9,8 @@
 #include "table/errors.h"
 #include "table/mem_table.h"
 #include "table/temporary_state.h"
-#include "text/ansi_text.h"
 #include "text/byte_stream.h"
+#include "text/character_rules.h"
 #include "text/stream_errors.h"
 
 namespace notavo {

@@ -16,6 +16,7 @@
 #include "table/field.h"
 #include "table/mem_table.h"
 #include "text/stream_errors.h"
+#include "text/windows_1252.h"
 
 namespace notavo {
 
@@ -99,11 +100,21 @@ bool TextReadsInPlace(TzebCustomMemTable& table, const TField& field) {
          !table.OnDecompressField;
 }
 
-void WriteText(ValueWriter& writer, TzebCustomMemTable& table, const TField& field) {
-  if (TextReadsInPlace(table, field)) {
-    writer.WriteText(table.FieldText(table.WorkingRow(), field));
+enum class TextKind { kCharacters, kBytes };
+
+void WriteTextAs(ValueWriter& writer, std::string_view text, TextKind kind) {
+  if (kind == TextKind::kBytes) {
+    writer.WriteText(Windows1252ToUtf8(text));
   } else {
-    writer.WriteText(field.AsString());
+    writer.WriteText(text);
+  }
+}
+
+void WriteText(ValueWriter& writer, TzebCustomMemTable& table, const TField& field, TextKind kind) {
+  if (TextReadsInPlace(table, field)) {
+    WriteTextAs(writer, table.FieldText(table.WorkingRow(), field), kind);
+  } else {
+    WriteTextAs(writer, field.AsString(), kind);
   }
 }
 
@@ -141,10 +152,15 @@ void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TFie
       writer.WriteCurrency(std::llround(field.AsFloat() * kTenThousand));
       break;
     case kUtf8InText:
-      writer.WriteText(WideStringAsUtf8(field));
+      // The file has always held a wide string's UTF-8 bytes as if they were
+      // Windows-1252 characters.
+      writer.WriteText(Windows1252ToUtf8(WideStringAsUtf8(field)));
+      break;
+    case kBytesInText:
+      WriteText(writer, table, field, TextKind::kBytes);
       break;
     case kText:
-      WriteText(writer, table, field);
+      WriteText(writer, table, field, TextKind::kCharacters);
       break;
     case kNotAccepted:
       throw EMemTableError(FormatMessage(kUnknownFieldType, {FileTypeName(field.DataType())}));
@@ -166,7 +182,10 @@ void ReadColumnValue(ValueReader& reader, TField& field) {
       field.SetAsFloat(static_cast<double>(reader.ReadCurrency()) / kTenThousand);
       break;
     case kUtf8InText:
-      SetWideStringFromUtf8(field, reader.ReadTextView());
+      SetWideStringFromUtf8(field, Utf8ToWindows1252(reader.ReadTextView()));
+      break;
+    case kBytesInText:
+      field.SetAsString(Utf8ToWindows1252(reader.ReadTextView()));
       break;
     case kText:
       field.SetAsString(reader.ReadTextView());
@@ -189,6 +208,7 @@ void SkipColumnValue(ValueReader& reader, FieldType type) {
       reader.ReadNumber();
       break;
     case kUtf8InText:
+    case kBytesInText:
     case kText:
       reader.ReadTextView();
       break;

@@ -17,7 +17,7 @@ enum class BackupAnswer { kYes, kNo, kClosed };
 
 // What the data file persistence needs from the user interface. The desktop
 // window answers with real dialogs; tests and the command-line tool answer
-// from a script. Texts are Windows-1252, like all text of the engine.
+// from a script. Texts are UTF-8, like all text of the engine.
 class DataFileDialogs {
  public:
   virtual ~DataFileDialogs() = default;

@@ -11,7 +11,7 @@
 #include "storage/file_stream.h"
 #include "table/errors.h"
 #include "text/stream_errors.h"
-#include "text/windows_1252.h"
+#include "text/utf8.h"
 
 namespace notavo {
 
@@ -105,7 +105,7 @@ bool AnyFileMatches(std::string_view pattern) {
 }
 
 std::string PathInMessage(std::string_view path) {
-  return Utf8ToWindows1252(path);
+  return ValidUtf8(path);
 }
 
 std::string ExtractDir(std::string_view path) {

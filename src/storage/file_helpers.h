@@ -34,9 +34,9 @@ bool AnyFileMatches(std::string_view pattern);
 // "/dir"); the empty text for a path without '/'.
 std::string ExtractDir(std::string_view path);
 
-// A path as messages show it. The file system names files in UTF-8 while
-// message texts are Windows-1252 like all text of the engine, so a path
-// beyond ASCII is converted; a character the code page lacks becomes '?'.
+// A path as messages show it: messages are UTF-8 like all text of the
+// engine, and a file name may hold any bytes, so each ill-formed part of the
+// name shows as U+FFFD.
 std::string PathInMessage(std::string_view path);
 
 // Makes the destination a byte-for-byte copy of the source, created with mode

@@ -17,8 +17,10 @@ enum class FileValueEncoding : uint8_t {
   kBoolean,        // Boolean
   kNumber,         // Float, LargeInt; Date, Time and DateTime as day counts
   kDecimalAmount,  // Currency, BCD: the amount as a number (ValueWriter::WriteCurrency)
-  kUtf8InText,     // WideString: its UTF-8 bytes, written as a Windows-1252 text
-  kText,           // every other type: its characters or bytes
+  kUtf8InText,     // WideString: its UTF-8 bytes, each written as a Windows-1252 character
+  kBytesInText,    // Bytes, VarBytes and binary blobs: each byte written as a
+                   // Windows-1252 character, as the file has always carried them
+  kText,           // every other type: its characters (UTF-8)
 };
 
 inline constexpr char kUnknownFieldType[] = "Unknown field type (%s)";

@@ -8,6 +8,7 @@
 #include "storage/little_endian.h"
 #include "text/byte_stream.h"
 #include "text/stream_errors.h"
+#include "text/utf8.h"
 #include "text/windows_1252.h"
 
 namespace notavo {
@@ -76,26 +77,33 @@ int64_t ValueReader::ReadCurrency() {
 std::string_view ValueReader::ReadTextView() {
   switch (TakeTag()) {
     case ValueTag::kString:
-      return TakeText(static_cast<unsigned char>(*Take(1)));
+      return Windows1252Text(TakeText(static_cast<unsigned char>(*Take(1))));
     case ValueTag::kLongString:
-      return TakeText(LoadLittleEndian<uint32_t>(Take(4)));
+      return Windows1252Text(TakeText(LoadLittleEndian<uint32_t>(Take(4))));
     case ValueTag::kUtf8String: {
       std::string_view utf8 = TakeText(LoadLittleEndian<uint32_t>(Take(4)));
-      if (IsAscii(utf8)) return utf8;
+      if (IsValidUtf8(utf8)) return utf8;
       converted_text_.clear();
-      AppendUtf8AsWindows1252(utf8, converted_text_);
+      AppendValidUtf8(utf8, converted_text_);
       return converted_text_;
     }
     case ValueTag::kUtf16String: {
       uint64_t units = LoadLittleEndian<uint32_t>(Take(4));
       std::string_view utf16le = TakeText(units * 2);
       converted_text_.clear();
-      AppendUtf16LeAsWindows1252(utf16le, converted_text_);
+      AppendUtf16LeAsUtf8(utf16le, converted_text_);
       return converted_text_;
     }
     default:
       InvalidPropertyValue();
   }
+}
+
+std::string_view ValueReader::Windows1252Text(std::string_view text) {
+  if (IsAscii(text)) return text;
+  converted_text_.clear();
+  AppendWindows1252AsUtf8(text, converted_text_);
+  return converted_text_;
 }
 
 int64_t ValueReader::Position() const {

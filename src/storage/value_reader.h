@@ -18,8 +18,11 @@ struct ExtendedFloat;
 // - an integer may come as 02, 03 or 04 whatever its size;
 // - a number may come as 05, or as an integer (02, 03, 04, 13);
 // - a boolean is any one byte: 09 is true, every other byte false;
-// - a text may come as 06 or 0C (taken as they are), 14 (UTF-8) or 12
-//   (UTF-16LE), the last two converted to Windows-1252 (windows_1252.h).
+// - a text may come as 06 or 0C (ASCII as it is, any other byte taken as
+//   Windows-1252, as older versions wrote it), 14 (UTF-8, each ill-formed
+//   part read as U+FFFD, utf8.h) or 12 (UTF-16LE, an unpaired surrogate
+//   read as U+FFFD); the text read is always valid UTF-8 except for 06 and
+//   0C, which carry no ill-formed text.
 //
 // Failures raise EReadError: "Stream read error" when the bytes end before a
 // value does, "Invalid property value" when a tag does not fit the value
@@ -54,7 +57,7 @@ class ValueReader {
   // invalid property value.
   int64_t ReadCurrency();
 
-  // The text in Windows-1252. The view stays valid until the next call on the
+  // The text in UTF-8. The view stays valid until the next call on the
   // reader; it points into the reader's buffer whenever it can, so a caller
   // that stores the text copies it once.
   std::string_view ReadTextView();
@@ -68,6 +71,8 @@ class ValueReader {
   const char* Take(size_t size);
   void Refill(size_t size);
   std::string_view TakeText(uint64_t size);
+  // The UTF-8 of a Windows-1252 text.
+  std::string_view Windows1252Text(std::string_view text);
   ExtendedFloat ReadExtended();
   // The integer after `tag`, or nothing when the tag is not an integer's.
   std::optional<int64_t> IntegerAfter(ValueTag tag);

@@ -9,7 +9,7 @@
 #include "storage/value_tag.h"
 #include "text/byte_stream.h"
 #include "text/stream_errors.h"
-#include "text/windows_1252.h"
+#include "text/utf8.h"
 
 namespace notavo {
 
@@ -67,24 +67,20 @@ void ValueWriter::WriteCurrency(int64_t ten_thousandths) {
   WriteExtended(ExtendedFromTenThousandths(ten_thousandths));
 }
 
-void ValueWriter::WriteText(std::string_view windows_1252) {
-  if (IsAscii(windows_1252)) {
-    if (windows_1252.size() <= kLongestShortText) {
-      char header[2] = {static_cast<char>(ValueTag::kString),
-                        static_cast<char>(windows_1252.size())};
+void ValueWriter::WriteText(std::string_view utf8) {
+  if (IsAscii(utf8)) {
+    if (utf8.size() <= kLongestShortText) {
+      char header[2] = {static_cast<char>(ValueTag::kString), static_cast<char>(utf8.size())};
       Put(header, sizeof header);
     } else {
       WriteTag(ValueTag::kLongString);
-      WriteLength(windows_1252.size());
+      WriteLength(utf8.size());
     }
-    Put(windows_1252.data(), windows_1252.size());
-    return;
+  } else {
+    WriteTag(ValueTag::kUtf8String);
+    WriteLength(utf8.size());
   }
-  utf8_.clear();
-  AppendWindows1252AsUtf8(windows_1252, utf8_);
-  WriteTag(ValueTag::kUtf8String);
-  WriteLength(utf8_.size());
-  Put(utf8_.data(), utf8_.size());
+  Put(utf8.data(), utf8.size());
 }
 
 void ValueWriter::Flush() {

@@ -26,7 +26,8 @@ struct ExtendedFloat;
 //   14 n*4 u*n    text holding a byte of 0x80 or above, as n bytes of UTF-8
 //   08 / 09       false / true
 //
-// Texts are Windows-1252. The reader also accepts 12 (UTF-16LE, count of
+// Texts are UTF-8 (valid UTF-8 is expected; the bytes are written as they
+// are). The reader also accepts 12 (UTF-16LE, count of
 // units) and 13 (64-bit integer), which are never written. A file starts with
 // the bare bytes "TPF0".
 //
@@ -50,7 +51,7 @@ class ValueWriter {
   void WriteCurrency(int64_t ten_thousandths);
 
   // A text longer than 4 GiB - 1 bytes has no encoding and raises EWriteError.
-  void WriteText(std::string_view windows_1252);
+  void WriteText(std::string_view utf8);
 
   // Hands the buffered bytes to the stream; EWriteError "Stream write error"
   // when it refuses some. The buffer is empty afterwards either way.
@@ -65,7 +66,6 @@ class ValueWriter {
   ByteStream& stream_;
   std::vector<char> buffer_;
   size_t used_ = 0;
-  std::string utf8_;
 };
 
 }  // namespace notavo

@@ -5,7 +5,7 @@
 
 #include "table/data_source.h"
 #include "table/errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

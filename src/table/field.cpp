@@ -9,6 +9,7 @@
 #include "table/dataset.h"
 #include "table/errors.h"
 #include "table/row.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -48,7 +49,8 @@ size_t NativeDataSize(FieldType type, int size) {
   switch (type) {
     case FieldType::ftString:
     case FieldType::ftFixedChar:
-      return declared + 1;
+      // The size counts characters, each up to four bytes of UTF-8.
+      return declared * kMaxUtf8CharacterBytes + 1;
     case FieldType::ftWideString:
       return declared * 2 + 4;
     case FieldType::ftSmallint:
@@ -353,7 +355,9 @@ void TField::SetAsString(std::string_view value) {
     case FieldType::ftGuid: {
       const size_t zero = value.find('\0');
       if (zero != std::string_view::npos) value = value.substr(0, zero);
-      value = value.substr(0, static_cast<size_t>(Size()));
+      const auto size = static_cast<size_t>(Size());
+      value =
+          DataType() == FieldType::ftGuid ? value.substr(0, size) : FirstCharacters(value, size);
       std::memcpy(buffer.data(), value.data(), value.size());
       break;
     }

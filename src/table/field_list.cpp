@@ -6,7 +6,7 @@
 #include "table/common.h"
 #include "table/dataset.h"
 #include "table/errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

@@ -6,7 +6,7 @@
 namespace notavo {
 
 // The root of every failure the system reports. The message is the exact text
-// a user sees (8-bit Windows-1252, like all text inside the engine).
+// a user sees (UTF-8, like all text inside the engine).
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}

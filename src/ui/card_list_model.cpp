@@ -1,7 +1,6 @@
 #include "ui/card_list_model.h"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 
 #include "cards/card_table.h"
@@ -10,29 +9,10 @@
 namespace notavo {
 namespace {
 
-// The character code of each Windows-1252 byte, so that names sort as the
-// list sorts strings (by code) without converting them first.
-const std::array<char16_t, 256>& CodeOfByte() {
-  static const std::array<char16_t, 256> codes = [] {
-    std::array<char16_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-      const char character = static_cast<char>(byte);
-      table[static_cast<size_t>(byte)] = ToQString(std::string_view(&character, 1)).at(0).unicode();
-    }
-    return table;
-  }();
-  return codes;
-}
-
+// Names sort by character code; UTF-8 compared byte by byte, unsigned, is in
+// that order.
 bool NameBefore(std::string_view a, std::string_view b) {
-  const auto& codes = CodeOfByte();
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const char16_t x = codes[static_cast<unsigned char>(a[i])];
-    const char16_t y = codes[static_cast<unsigned char>(b[i])];
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  return a < b;
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ namespace notavo {
 // is. Used to show the hits, never to decide which cards match.
 
 // Whether the text is a plain piece of text as the search reads it
-// (CardCommands::IsPlainSearchText); a character that Windows-1252 lacks
-// reaches the search as '?'.
+// (CardCommands::IsPlainSearchText).
 bool IsPlainSearchText(QStringView text);
 
 // The start of every occurrence of the text, in order, not overlapping; none

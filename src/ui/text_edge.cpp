@@ -2,21 +2,15 @@
 
 #include <QFile>
 
-#include "text/windows_1252.h"
-
 namespace notavo {
 
-QString ToQString(std::string_view windows_1252) {
-  if (IsAscii(windows_1252)) {
-    return QString::fromLatin1(windows_1252.data(), static_cast<qsizetype>(windows_1252.size()));
-  }
-  const std::string utf8 = Windows1252ToUtf8(windows_1252);
+QString ToQString(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 std::string FromQString(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
-  return Utf8ToWindows1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 QString PathToQString(std::string_view path) {

@@ -166,9 +166,12 @@ TEST_F(CliTest, NamesFollowTheNameDialogsRules) {
   EXPECT_EQ(Fails({"add", "cards.data", "  Groceries  "}), taken);
   EXPECT_EQ(Fails({"add", "cards.data", std::string(50, 'n')}),
             "A card name has at most 49 characters.\n");
-  EXPECT_EQ(Fails({"add", "cards.data", "\xE2\x98\x95"}),
-            "The card name is not valid UTF-8 or holds characters that Windows-1252 cannot "
-            "hold.\n");
+  std::string emoji_50;
+  for (int i = 0; i < 50; ++i) emoji_50 += "😀";
+  EXPECT_EQ(Fails({"add", "cards.data", emoji_50}), "A card name has at most 49 characters.\n");
+  EXPECT_EQ(Fails({"add", "cards.data", "Caf\xE9"}), "The card name is not valid UTF-8.\n");
+  EXPECT_EQ(Fails({"add", "cards.data", "Tea", "--body", "cut \xE2\x98"}),
+            "The card body is not valid UTF-8.\n");
   EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile) << "nothing was saved";
 
   EXPECT_EQ(Ok({"add", "cards.data", "  groceries  "}), "2\n");
@@ -179,6 +182,41 @@ TEST_F(CliTest, NamesFollowTheNameDialogsRules) {
   Ok({"delete", "cards.data", "3"});
   EXPECT_EQ(Ok({"list", "cards.data"}), "1\tGroceries\n2\tShopping\n");
   EXPECT_EQ(Ok({"add", "cards.data", "Next"}), "3\n") << "IDs come from the file after a reload";
+}
+
+TEST_F(CliTest, TextOfEveryScriptSurvivesAddShowExportAndImport) {
+  Ok({"create", "cards.data"});
+  std::string emoji_49;
+  for (int i = 0; i < 49; ++i) emoji_49 += "😀";
+  const std::pair<std::string, std::string> cards[] = {
+      {"Łódź", "Zürich café ✓ Łódź € 😀 日本"},
+      {"Ωμέγα", "Ελληνικά\nΚείμενο"},
+      {"Пример", "Кириллица"},
+      {"日本語のカード", "中文 한국어"},
+      {"e\u0301 combining", "a\u0308 \u0915\u094D\u0937"},
+      {emoji_49, "𝔘𝔫𝔦𝔠𝔬𝔡𝔢 ∀x∈ℝ"},
+  };
+  for (const auto& [name, body] : cards) Ok({"add", "cards.data", name, "--body", body});
+  std::string listed;
+  int id = 1;
+  for (const auto& [name, body] : cards) {
+    EXPECT_EQ(Ok({"show", "cards.data", std::to_string(id)}), body) << name;
+    listed += std::to_string(id++) + "\t" + name + "\n";
+  }
+  EXPECT_EQ(Ok({"list", "cards.data"}), listed);
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "ŁÓD"}), "") << "only a-z fold";
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "Łód", "--in", "contents"}), "1\tŁódź\n");
+
+  for (const char* format : {"json", "csv"}) {
+    SCOPED_TRACE(format);
+    const std::string exported = Ok({"export", "cards.data", "--format", format});
+    const std::string copy = std::string("copy.") + format;
+    WriteFile(Path(copy), exported);
+    std::filesystem::remove(Path("copy.data"));
+    Ok({"create", "copy.data"});
+    Ok({"import", "copy.data", copy});
+    EXPECT_EQ(Ok({"export", "copy.data", "--format", format}), exported);
+  }
 }
 
 TEST_F(CliTest, ExportWritesJsonOrCsvAndImportTakesThemBack) {

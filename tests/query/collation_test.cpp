@@ -38,25 +38,25 @@ TEST(CollationTest, CaseSensitiveEqualityMeansTheSameCharactersInTheSameCase) {
   // The collation ignores control characters; the key comparison must not.
   EXPECT_NE(Locale("Bob", std::string("B\x01ob")), 0);
   EXPECT_EQ(Locale("Bob", std::string("B\x01ob")), -Locale(std::string("B\x01ob"), "Bob"));
-  EXPECT_NE(Locale("Jose", "Jos\xE9"), 0);  // é in Windows-1252
+  EXPECT_NE(Locale("Jose", "José"), 0);
 }
 
 TEST(CollationTest, CaseInsensitiveIgnoresCaseButNotAccents) {
   EXPECT_EQ(Locale("Bob", "BOB", true), 0);
-  EXPECT_EQ(Locale("\xC4rger", "\xE4RGER", true), 0);  // Ärger, äRGER
-  EXPECT_NE(Locale("Jose", "JOS\xC9", true), 0);
+  EXPECT_EQ(Locale("Ärger", "äRGER", true), 0);  // Ärger, äRGER
+  EXPECT_NE(Locale("Jose", "JOSÉ", true), 0);
 }
 
 TEST(CollationTest, TheLocaleOrdersLettersAlphabeticallyAndCodesDoNot) {
   EXPECT_LT(Locale("apple", "Banana"), 0);
-  EXPECT_LT(Locale("\xE9t\xE9", "ferme"), 0) << "été sorts with e, before f";
+  EXPECT_LT(Locale("été", "ferme"), 0) << "été sorts with e, before f";
   EXPECT_GT(CompareTextOrdinal("apple", "Banana", false), 0);
-  EXPECT_GT(CompareTextOrdinal("\xE9t\xE9", "ferme", false), 0) << "0xE9 is above every ASCII code";
+  EXPECT_GT(CompareTextOrdinal("été", "ferme", false), 0) << "é is above every ASCII code";
 }
 
 TEST(CollationTest, OrdinalCaseInsensitiveFoldsOnlyAsciiLetters) {
   EXPECT_EQ(CompareTextOrdinal("bob", "BOB", true), 0);
-  EXPECT_NE(CompareTextOrdinal("\xE4", "\xC4", true), 0);  // ä, Ä
+  EXPECT_NE(CompareTextOrdinal("ä", "Ä", true), 0);  // ä, Ä
   EXPECT_LT(CompareTextOrdinal("Bo", "Bob", true), 0);
   EXPECT_LT(CompareTextOrdinal("", "a", false), 0);
 }
@@ -76,14 +76,14 @@ TEST(CollationTest, APosixEnvironmentStillComparesWithoutCase) {
 }
 
 TEST(CollationTest, TheDefaultLocaleIsLookedAtOnEachComparison) {
-  EXPECT_LT(Locale("\xF6", "z"), 0) << "ö sorts with o";
+  EXPECT_LT(Locale("ö", "z"), 0) << "ö sorts with o";
   const DefaultLocale swedish("sv_SE");
-  EXPECT_GT(Locale("\xF6", "z"), 0) << "Swedish ö follows z";
+  EXPECT_GT(Locale("ö", "z"), 0) << "Swedish ö follows z";
 }
 
 TEST(CollationTest, ALocaleIdentifierNamesItsLocale) {
   constexpr int kSwedish = 0x041D;
-  EXPECT_GT(CompareTextLocale("\xF6", "z", kSwedish, false), 0);
+  EXPECT_GT(CompareTextLocale("ö", "z", kSwedish, false), 0);
   try {
     CompareTextLocale("a", "b", 0x12345, false);
     FAIL();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "query/query_errors.h"
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {

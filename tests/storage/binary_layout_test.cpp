@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "card_file_fixture.h"
@@ -50,6 +52,33 @@ TEST_F(CardFileTest, ACardWhoseBodyWasTypedLaterIsThe227ByteExample) {
   EXPECT_EQ(ToHex(Save()), ToHex(bytes));  // the status travels on
 }
 
+// A file the version before Unicode text wrote with notavo-cli, holding
+// accented letters, €, typographic quotes and dashes, CR LF and a 49-letter
+// name of é: everything Windows-1252 can hold is read as its characters and
+// written again as the very same bytes.
+TEST_F(CardFileTest, AFileOfWindows1252TextIsWrittenAgainByteForByte) {
+  std::ifstream file(NOTAVO_STORAGE_FIXTURES "/western-text-cards.data", std::ios::binary);
+  const std::string old_bytes((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_EQ(old_bytes.size(), 1798u);
+  Load(old_bytes);
+  ASSERT_EQ(cards->RecordCount(), 5);
+  const std::pair<std::string, std::string> first_cards[] = {
+      {"Zürich café", "Crème brûlée for 12 € — “quoted” ‘single’ … Œuvre, naïve façade, Straße"},
+      {"Plain ASCII", "line one\r\nline two"},
+      {"Ærø – €", ""}};
+  cards->First();
+  for (const auto& [name, body] : first_cards) {
+    EXPECT_EQ(Field(kCardName).AsString(), name);
+    EXPECT_EQ(Field(kCardText).AsString(), body);
+    cards->Next();
+  }
+  std::string forty_nine_e_acute;
+  for (int i = 0; i < 49; ++i) forty_nine_e_acute += "é";
+  cards->Last();
+  EXPECT_EQ(Field(kCardName).AsString(), forty_nine_e_acute);
+  EXPECT_EQ(ToHex(Save()), ToHex(old_bytes));
+}
+
 // Each case: a card "A" with ID 1 and the body given, whose TEXT slot must be
 // written as the bytes given and read back as the same text.
 TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
@@ -63,9 +92,10 @@ TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
       {"empty body stored as none", std::string(), Hex("09")},
       {"255 bytes", std::string(255, 'a'), Hex("08 06 FF") + std::string(255, 'a')},
       {"256 bytes", std::string(256, 'a'), Hex("08 0C 00 01 00 00") + std::string(256, 'a')},
-      {"e acute alone", std::string("\xE9"), Hex("08 14 02 00 00 00 C3 A9")},
+      {"e acute alone", std::string("é"), Hex("08 14 02 00 00 00 C3 A9")},
       {"line breaks unchanged", std::string("a\r\nb"), Hex("08 06 04 61 0D 0A 62")},
-      {"euro sign", std::string("5 \x80"), Hex("08 14 05 00 00 00 35 20 E2 82 AC")},
+      {"euro sign", std::string("5 €"), Hex("08 14 05 00 00 00 35 20 E2 82 AC")},
+      {"emoji, four bytes", std::string("😀"), Hex("08 14 04 00 00 00 F0 9F 98 80")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,15 +112,22 @@ TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
   }
 }
 
-TEST_F(CardFileTest, NamesWithBytesAbove127AreWrittenAsUtf8) {
-  AddCard("Caf\xE9 \x93quotes\x94");
+TEST_F(CardFileTest, NamesBeyondAsciiAreWrittenAsTheirUtf8) {
+  const std::string names[] = {"Café “quotes”",    "Łódź", "Ωμέγα", "Пример", "日本語", "😀 grin",
+                               "e\u0301 combining"};
+  for (const std::string& name : names) AddCard(name);
   const std::string bytes = Save();
-  const std::string utf8 = Windows1252ToUtf8("Caf\xE9 \x93quotes\x94");
-  EXPECT_NE(bytes.find(Hex("08 14") + std::string(1, static_cast<char>(utf8.size())) +
-                       Hex("00 00 00") + utf8),
-            std::string::npos);
+  for (const std::string& name : names) {
+    EXPECT_NE(bytes.find(Hex("08 14") + std::string(1, static_cast<char>(name.size())) +
+                         Hex("00 00 00") + name),
+              std::string::npos)
+        << name;
+  }
   Load(bytes);
-  EXPECT_EQ(Field(kCardName).AsString(), "Caf\xE9 \x93quotes\x94");
+  for (const std::string& name : names) {
+    EXPECT_TRUE(cards->Locate(kCardName, {Variant(name)}, 0)) << name;
+    EXPECT_EQ(Field(kCardName).AsString(), name);
+  }
 }
 
 TEST_F(CardFileTest, IdsTakeTheSmallestIntegerForm) {
@@ -186,6 +223,8 @@ TEST(BinaryLayoutTest, EveryTypeTheTableHoldsComesBackAlike) {
                                                            "e \x80"))),
             std::string::npos)
       << "a wide string is its UTF-8 taken as text, and so converted twice";
+  EXPECT_NE(bytes.find(Hex("14 04 00 00 00 00 01 C3 BF")), std::string::npos)
+      << "a blob's bytes are written as Windows-1252 characters";
 
   TzebMemTable copy("T");
   MemoryStream input(bytes);

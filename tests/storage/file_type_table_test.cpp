@@ -48,6 +48,8 @@ TEST(FileTypeTableTest, EncodingsFollowTheType) {
   EXPECT_EQ(FileEncodingOf(FieldType::ftBCD), FileValueEncoding::kDecimalAmount);
   EXPECT_EQ(FileEncodingOf(FieldType::ftWideString), FileValueEncoding::kUtf8InText);
   EXPECT_EQ(FileEncodingOf(FieldType::ftMemo), FileValueEncoding::kText);
+  EXPECT_EQ(FileEncodingOf(FieldType::ftBlob), FileValueEncoding::kBytesInText);
+  EXPECT_EQ(FileEncodingOf(FieldType::ftVarBytes), FileValueEncoding::kBytesInText);
   EXPECT_EQ(FileEncodingOf(FieldType::ftFMTBcd), FileValueEncoding::kText);
   EXPECT_EQ(FileEncodingOf(FieldType::ftCursor), FileValueEncoding::kNotAccepted);
 }

@@ -84,21 +84,31 @@ TEST(ValueReaderTest, BooleansAreOneByteAndOnlyNineIsTrue) {
   EXPECT_EQ(reading->ReadInteger(), 7);  // each boolean took exactly one byte
 }
 
-TEST(ValueReaderTest, TextsInEveryEncodingBecomeWindows1252) {
+TEST(ValueReaderTest, TextsInEveryEncodingBecomeUtf8) {
   struct Case {
     std::string bytes;
     std::string text;
   };
   const std::string a300(300, 'a');
+  const std::string fffd = Hex("EF BF BD");
   const Case cases[] = {
       {Hex("06 00"), ""},
       {Hex("06 03") + "abc", "abc"},
-      {Hex("06 02 E9 00"), Hex("E9 00")},  // short and long texts are taken as they are
       {Hex("0C 2C 01 00 00") + a300, a300},
-      {Hex("14 02 00 00 00 C3 A9"), Hex("E9")},
-      {Hex("14 07 00 00 00 E2 82 AC 41 E4 B8 AD"), Hex("80 41 3F")},
-      {Hex("14 02 00 00 00 FF 41"), "?A"},
-      {Hex("12 02 00 00 00 E9 00 AC 20"), Hex("E9 80")},
+      // Bytes above 0x7F in a short or long text are Windows-1252, as older
+      // versions wrote them.
+      {Hex("06 04 E9 80 93 00"), "é€“" + Hex("00")},
+      {Hex("0C 02 00 00 00 9F FF"), "Ÿÿ"},
+      {Hex("14 02 00 00 00 C3 A9"), "é"},
+      {Hex("14 07 00 00 00 E2 82 AC 41 E4 B8 AD"), "€A中"},
+      {Hex("14 04 00 00 00 F0 9F 98 80"), "😀"},
+      // Ill-formed UTF-8: each maximal ill-formed part is one U+FFFD.
+      {Hex("14 02 00 00 00 FF 41"), fffd + "A"},
+      {Hex("14 05 00 00 00 E2 82 41 ED A0"), fffd + "A" + fffd + fffd},
+      {Hex("14 03 00 00 00 F0 9F 98"), fffd},
+      {Hex("12 02 00 00 00 E9 00 AC 20"), "é€"},
+      {Hex("12 02 00 00 00 3D D8 00 DE"), "😀"},
+      {Hex("12 03 00 00 00 00 D8 41 00 00 DC"), fffd + "A" + fffd},  // unpaired surrogates
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Reading(c.bytes)->ReadText(), c.text) << testing::ToHex(c.bytes);
@@ -257,7 +267,8 @@ TEST(ValueReaderTest, AFileCutAnywhereIsAStreamReadError) {
 
 TEST(ValueReaderTest, LongTextsCrossTheBuffer) {
   std::string long_ascii(100000, 'x');
-  std::string long_accented(50000, '\xE9');
+  std::string long_accented;
+  for (int i = 0; i < 25000; ++i) long_accented += "é😀";
   for (size_t i = 0; i < long_ascii.size(); i += 7) long_ascii[i] = static_cast<char>('a' + i % 26);
   MemoryStream stream;
   ValueWriter writer(stream);

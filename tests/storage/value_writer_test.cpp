@@ -60,9 +60,10 @@ TEST(ValueWriterTest, TextsAreShortLongOrUtf8) {
       {"ID", Hex("06 02 49 44")},
       {a255, Hex("06 FF") + a255},
       {a256, Hex("0C 00 01 00 00") + a256},
-      {Hex("E9"), Hex("14 02 00 00 00 C3 A9")},
-      {Hex("80 81"), Hex("14 05 00 00 00 E2 82 AC C2 81")},
-      {Hex("E9") + std::string(254, 'a'), Hex("14 00 01 00 00 C3 A9") + std::string(254, 'a')},
+      {"é", Hex("14 02 00 00 00 C3 A9")},
+      {"€\u0081", Hex("14 05 00 00 00 E2 82 AC C2 81")},
+      {"😀", Hex("14 04 00 00 00 F0 9F 98 80")},
+      {"é" + std::string(254, 'a'), Hex("14 00 01 00 00 C3 A9") + std::string(254, 'a')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteText(c.text); }), c.bytes) << c.text;

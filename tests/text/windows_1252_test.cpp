@@ -45,13 +45,6 @@ TEST(Windows1252Test, AllBytesSurviveTheRoundTrip) {
   std::string bytes = AllBytes();
   std::string utf8 = Windows1252ToUtf8(bytes);
   EXPECT_EQ(Utf8ToWindows1252(utf8), bytes);
-
-  std::string utf16le;
-  for (char16_t unit : std::u16string(u"\u20AC\u0081\u008D\u008F\u0090\u009D\u0178\u00FF")) {
-    utf16le += static_cast<char>(unit & 0xFF);
-    utf16le += static_cast<char>(unit >> 8);
-  }
-  EXPECT_EQ(Utf16LeToWindows1252(utf16le), Hex("80 81 8D 8F 90 9D 9F FF"));
 }
 
 // Each code point maps to the one byte that stands for it, or to '?'.
@@ -95,31 +88,11 @@ TEST(Windows1252Test, MalformedUtf8BecomesOneQuestionMarkPerIllFormedPart) {
   }
 }
 
-TEST(Windows1252Test, Utf16SurrogatesAndOddBytes) {
-  EXPECT_EQ(Utf16LeToWindows1252(Hex("41 00 E9 00 AC 20")), Hex("41 E9 80"));
-  EXPECT_EQ(Utf16LeToWindows1252(Hex("3D D8 00 DE 41 00")), "?A");  // a pair is one character
-  EXPECT_EQ(Utf16LeToWindows1252(Hex("00 D8 41 00")), "?A");        // lone high surrogate
-  EXPECT_EQ(Utf16LeToWindows1252(Hex("00 DC")), "?");               // lone low surrogate
-  EXPECT_EQ(Utf16LeToWindows1252(Hex("41 00 42")), "A?");           // odd last byte
-}
-
 TEST(Windows1252Test, AppendingKeepsWhatIsThere) {
   std::string out = "x";
   AppendWindows1252AsUtf8(Hex("E9"), out);
   AppendUtf8AsWindows1252(Hex("C3 A9"), out);
-  AppendUtf16LeAsWindows1252(Hex("E9 00"), out);
-  EXPECT_EQ(out, "x" + Hex("C3 A9 E9 E9"));
-}
-
-TEST(Windows1252Test, IsAsciiLooksAtEveryByte) {
-  std::string text(37, 'a');
-  EXPECT_TRUE(IsAscii(text));
-  EXPECT_TRUE(IsAscii(""));
-  for (size_t position : {size_t{0}, size_t{7}, size_t{8}, size_t{36}}) {
-    std::string marked = text;
-    marked[position] = static_cast<char>(0x80);
-    EXPECT_FALSE(IsAscii(marked)) << position;
-  }
+  EXPECT_EQ(out, "x" + Hex("C3 A9 E9"));
 }
 
 }  // namespace

@@ -878,13 +878,8 @@ class MainWindowTest : public QObject {
         << QByteArray("a\nb\r\nc\rd") << QByteArray("!") << QByteArray("a\nb\r\nc\rd!");
     QTest::newRow("no break yet: LF")
         << QByteArray("one") << QByteArray("|two") << QByteArray("one\ntwo");
-    QTest::newRow("no-break space and tab kept") << QByteArray(
-                                                        "a\xA0"
-                                                        "b\tc\r\n")
-                                                 << QByteArray("d")
-                                                 << QByteArray(
-                                                        "a\xA0"
-                                                        "b\tc\r\nd");
+    QTest::newRow("no-break space and tab kept")
+        << QByteArray("a\u00A0b\tc\r\n") << QByteArray("d") << QByteArray("a\u00A0b\tc\r\nd");
   }
   void lineBreaksOfABodyAreKept() {
     QFETCH(QByteArray, body);
@@ -1103,6 +1098,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("accented letters keep their case")
         << QString::fromUtf8("\xc3\x84pfel \xc3\xa4") << QString::fromUtf8("\xc3\xa4")
         << QList<qsizetype>{6};
+    QTest::newRow("a character beyond the basic plane")
+        << QString::fromUtf8("a😀b😀") << QString::fromUtf8("😀") << QList<qsizetype>{1, 4};
     QTest::newRow("no text, no hits") << "Anna"
                                       << "" << QList<qsizetype>{};
   }
@@ -1115,8 +1112,7 @@ class MainWindowTest : public QObject {
     QVERIFY(IsPlainSearchText(u"50%"));
     for (const char* pattern : {"m*k", "m?k", "[ab]", "O'Brien"})
       QVERIFY(!IsPlainSearchText(QString::fromLatin1(pattern)));
-    // searched as '?', which Windows-1252 puts in its place
-    QVERIFY(!IsPlainSearchText(QString::fromUtf8("\xe6\x97\xa5")));
+    QVERIFY(IsPlainSearchText(QString::fromUtf8("日本 😀")));
   }
 
   void hitsAreMarkedInTheBodyForAContentsSearch() {

@@ -1,31 +1,26 @@
-#include "text/ansi_text.h"
+#include "text/character_rules.h"
+
+#include <unicode/uchar.h>
 
 #include <cstring>
 
+#include "text/utf8.h"
+
 namespace notavo {
 
-char UpperLocale(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  if (code >= 'a' && code <= 'z') return static_cast<char>(code - 32);
-  if (code >= 0xE0 && code <= 0xFE && code != 0xF7) return static_cast<char>(code - 32);
-  switch (code) {
-    case 0x9A:  // š
-    case 0x9C:  // œ
-    case 0x9E:  // ž
-      return static_cast<char>(code - 16);
-    case 0xFF:  // ÿ
-      return static_cast<char>(0x9F);
-    default:
-      return c;
-  }
+char32_t UpperLocale(char32_t c) {
+  if (c < 0x80) return static_cast<char32_t>(UpperAscii(static_cast<char>(c)));
+  if (c == U'\u00B5') return c;
+  return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
 }
 
 bool SameTextLocale(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperLocale(a[i]) != UpperLocale(b[i])) return false;
+  size_t in_a = 0;
+  size_t in_b = 0;
+  while (in_a < a.size() && in_b < b.size()) {
+    if (UpperLocale(NextCharacter(a, in_a)) != UpperLocale(NextCharacter(b, in_b))) return false;
   }
-  return true;
+  return in_a == a.size() && in_b == b.size();
 }
 
 bool SameText(std::string_view a, std::string_view b) {

@@ -5,11 +5,12 @@
 
 namespace notavo {
 
-// Character rules for the engine's 8-bit Windows-1252 text: letter case as
-// names, keywords, option letters, UPPER and LIKE compare it, and blanks.
+// Character rules for the engine's UTF-8 text: letter case as names,
+// keywords, option letters, UPPER and LIKE compare it, and blanks.
 
 // a-z to A-Z; every other byte unchanged. This is the folding of UPPER and of
-// the LIKE matcher, which leave accented letters alone.
+// the LIKE matcher, which leave accented letters alone; it never touches a
+// byte of a UTF-8 sequence of more than one byte.
 constexpr char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
@@ -23,10 +24,13 @@ constexpr char LowerAscii(char c) {
 bool SameText(std::string_view a, std::string_view b);
 bool StartsWithText(std::string_view text, std::string_view prefix);
 
-// The locale's upper case for Windows-1252: a-z and the accented small
-// letters (à-þ except ÷, š, œ, ž, ÿ) become capitals; ß and µ have none.
-char UpperLocale(char c);
-// Whether two names are equal without regard to the locale's letter case.
+// The locale's upper case of a character: Unicode's simple upper case (one
+// character for one), so a-z, à-þ except ÷, š, œ, ž, ÿ, and the small letters
+// of every other script become capitals; ß has none, and µ keeps none, as it
+// has never had one here.
+char32_t UpperLocale(char32_t c);
+// Whether two texts are equal without regard to the locale's letter case,
+// character by character.
 bool SameTextLocale(std::string_view a, std::string_view b);
 
 // Bytes of code up to the blank (blanks and control characters).

@@ -1,0 +1,196 @@
+#include "text/utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace notavo {
+
+namespace {
+
+unsigned char ByteAt(std::string_view text, size_t position) {
+  return static_cast<unsigned char>(text[position]);
+}
+
+// The length of the well-formed sequence at `position`, or 0 when the bytes
+// there are ill-formed; `ill_formed_length` then receives the length of the
+// maximal ill-formed part (at least 1). The bounds of the second byte exclude
+// overlong forms, surrogates and code points above U+10FFFF.
+size_t SequenceLength(std::string_view text, size_t position, char32_t& code_point,
+                      size_t& ill_formed_length) {
+  const unsigned char lead = ByteAt(text, position);
+  size_t continuation_count;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead < 0x80) {
+    code_point = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuation_count = 1;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuation_count = 2;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuation_count = 3;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ill_formed_length = 1;
+    return 0;
+  }
+  for (size_t i = 1; i <= continuation_count; ++i) {
+    if (position + i >= text.size() || ByteAt(text, position + i) < low ||
+        ByteAt(text, position + i) > high) {
+      ill_formed_length = i;
+      return 0;
+    }
+    code_point = (code_point << 6) | (ByteAt(text, position + i) & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return continuation_count + 1;
+}
+
+// The position of the first byte of 0x80 or above from `position` on.
+size_t SkipAscii(std::string_view text, size_t position) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (; text.size() - position >= 8; position += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + position, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (position < text.size() && ByteAt(text, position) < 0x80) ++position;
+  return position;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view bytes) {
+  return SkipAscii(bytes, 0) == bytes.size();
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t position = SkipAscii(text, 0);
+  while (position < text.size()) {
+    char32_t code_point;
+    size_t ill_formed_length;
+    const size_t length = SequenceLength(text, position, code_point, ill_formed_length);
+    if (length == 0) return false;
+    position = SkipAscii(text, position + length);
+  }
+  return true;
+}
+
+char32_t NextCharacter(std::string_view text, size_t& position) {
+  char32_t code_point;
+  size_t ill_formed_length;
+  const size_t length = SequenceLength(text, position, code_point, ill_formed_length);
+  if (length == 0) {
+    position += ill_formed_length;
+    return kReplacementCharacter;
+  }
+  position += length;
+  return code_point;
+}
+
+size_t CountCharacters(std::string_view text) {
+  size_t count = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t ascii_end = SkipAscii(text, position);
+    count += ascii_end - position;
+    position = ascii_end;
+    if (position == text.size()) break;
+    NextCharacter(text, position);
+    ++count;
+  }
+  return count;
+}
+
+size_t OffsetOfCharacter(std::string_view text, size_t index) {
+  size_t position = 0;
+  for (size_t counted = 0; counted < index && position < text.size(); ++counted) {
+    NextCharacter(text, position);
+  }
+  return position;
+}
+
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+  if (text.size() <= count) return text;  // even all one-byte characters fit
+  return text.substr(0, OffsetOfCharacter(text, count));
+}
+
+void AppendCodePoint(char32_t code_point, std::string& out) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+void AppendValidUtf8(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t valid_start = position;
+    char32_t code_point;
+    size_t ill_formed_length = 0;
+    while (position < text.size()) {
+      position = SkipAscii(text, position);
+      if (position == text.size()) break;
+      const size_t length = SequenceLength(text, position, code_point, ill_formed_length);
+      if (length == 0) break;
+      position += length;
+    }
+    out.append(text.substr(valid_start, position - valid_start));
+    if (position < text.size()) {
+      AppendCodePoint(kReplacementCharacter, out);
+      position += ill_formed_length;
+    }
+  }
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  AppendValidUtf8(text, out);
+  return out;
+}
+
+void AppendUtf16LeAsUtf8(std::string_view utf16le, std::string& out) {
+  out.reserve(out.size() + utf16le.size());
+  const auto* position = reinterpret_cast<const unsigned char*>(utf16le.data());
+  const auto* end = position + utf16le.size() / 2 * 2;
+  auto unit_at = [](const unsigned char* at) {
+    return static_cast<char32_t>(at[0] | (at[1] << 8));
+  };
+  while (position < end) {
+    const char32_t unit = unit_at(position);
+    position += 2;
+    const bool high_surrogate = unit >= 0xD800 && unit <= 0xDBFF;
+    if (high_surrogate && position < end && unit_at(position) >= 0xDC00 &&
+        unit_at(position) <= 0xDFFF) {
+      AppendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (unit_at(position) - 0xDC00), out);
+      position += 2;
+    } else {
+      const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+      AppendCodePoint(surrogate ? kReplacementCharacter : unit, out);
+    }
+  }
+  if (utf16le.size() % 2 != 0) AppendCodePoint(kReplacementCharacter, out);
+}
+
+}  // namespace notavo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace notavo {
+
+// UTF-8 is the text of the whole engine: names, bodies, filters, messages.
+// These functions are its only reading of characters; everything else treats
+// text as bytes, which is safe because a UTF-8 text never holds a character
+// inside another (a search for the bytes of a character finds only it).
+//
+// "Character" means a Unicode code point. Ill-formed input is never refused
+// here: each maximal ill-formed part of it (a stray byte, a cut or overlong
+// sequence, an encoded surrogate, a code point above U+10FFFF) counts as one
+// character, U+FFFD, as ICU and browsers decode it.
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+inline constexpr size_t kMaxUtf8CharacterBytes = 4;
+
+bool IsValidUtf8(std::string_view text);
+
+// The character at `position`, which moves past it (or past the ill-formed
+// part that stands for U+FFFD). Precondition: position < text.size().
+char32_t NextCharacter(std::string_view text, size_t& position);
+
+// The number of characters in the text.
+size_t CountCharacters(std::string_view text);
+
+// The first `count` characters of the text (all of it when it holds fewer);
+// never ends inside a character.
+std::string_view FirstCharacters(std::string_view text, size_t count);
+
+// The byte offset at which the character numbered `index` (from 0) begins,
+// or text.size() when the text holds no more than `index` characters.
+size_t OffsetOfCharacter(std::string_view text, size_t index);
+
+void AppendCodePoint(char32_t code_point, std::string& out);
+
+// The text as valid UTF-8: each ill-formed part becomes U+FFFD.
+void AppendValidUtf8(std::string_view text, std::string& out);
+std::string ValidUtf8(std::string_view text);
+
+// UTF-16 given as little-endian byte pairs. An unpaired surrogate, and an odd
+// last byte, become U+FFFD.
+void AppendUtf16LeAsUtf8(std::string_view utf16le, std::string& out);
+
+// True when every byte is below 0x80: such a text is the same in UTF-8,
+// Windows-1252 and Latin-1.
+bool IsAscii(std::string_view bytes);
+
+}  // namespace notavo
