@@ -62,9 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluationCase{"NAME = 'Sm*'", Card("Sm*"), true, {kWhole}},
                       EvaluationCase{"NAME = 'smith'", Card("SMITH"), true, {kInsensitive}},
                       EvaluationCase{"NAME = 'smith'", Card("SMITHS"), false, {kInsensitive}},
-                      // The locale's upper case folds accented letters; UPPER and LIKE do not.
-                      EvaluationCase{"NAME = '\xE4'", Card("\xC4"), true, {kInsensitive}},
-                      EvaluationCase{"UPPER(NAME) = UPPER('\xE4')", Card("\xC4"), false},
+                      // The locale's upper case folds accented letters and every
+                      // script; UPPER and LIKE do not.
+                      EvaluationCase{"NAME = 'ä'", Card("Ä"), true, {kInsensitive}},
+                      EvaluationCase{"NAME = 'łódź'", Card("ŁÓDŹ"), true, {kInsensitive}},
+                      EvaluationCase{"NAME = 'ää'", Card("Äb"), false, {kInsensitive}},
+                      EvaluationCase{"UPPER(NAME) = UPPER('ä')", Card("Ä"), false},
+                      // A partial key counts characters.
+                      EvaluationCase{"NAME = 'Łó*'", Card("Łódź"), true},
+                      EvaluationCase{"NAME = 'łÓ*'", Card("Łódź"), true, {kInsensitive}},
+                      EvaluationCase{"NAME = '日本*'", Card("日本語"), true},
+                      EvaluationCase{"NAME = '日本*'", Card("日"), false},
+                      EvaluationCase{"NAME LIKE 'a?b'", Card("a😀b"), true},
+                      EvaluationCase{"NAME LIKE '[а-я]*'", Card("пример"), true},
                       EvaluationCase{"NAME LIKE 'sm*'", Card("SMITH"), true},
                       EvaluationCase{"NAME LIKE 'sm*'", Card("SMITH"), true, {kInsensitive}},
                       EvaluationCase{"DATE_CREATED = '3/15/2023 12:00:00 PM'", Card("a"), true},
@@ -124,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluationCase{"SUBSTRING(NAME, 4, 9) = 'th'", Card("Smith"), true},
         EvaluationCase{"SUBSTRING(NAME, 9) = ''", Card("Smith"), true},
         EvaluationCase{"SUBSTRING(NAME, 2) IS NULL", Card(kNullName), true},
+        EvaluationCase{"SUBSTRING(NAME, 2, 3) = 'üri'", Card("Zürich"), true},
+        EvaluationCase{"SUBSTRING(NAME, 2) = '本語'", Card("日本語"), true},
+        EvaluationCase{"SUBSTRING(NAME, 2, 1) = '😀'", Card("a😀b"), true},
+        EvaluationCase{"SUBSTRING(NAME, 4) = ''", Card("a😀b"), true},
         EvaluationCase{"YEAR(DATE_CREATED) = 2023", Card("a"), true},
         EvaluationCase{"MONTH(DATE_CREATED) = 3", Card("a"), true},
         EvaluationCase{"DAY(DATE_CREATED) = 15", Card("a"), true},

@@ -8,6 +8,7 @@
 
 #include "query/query_errors.h"
 #include "text/character_rules.h"
+#include "text/utf8.h"
 
 namespace notavo {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"abab", "*ab", true}, MatchCase{"abba", "*ab", false}, MatchCase{"", "", true},
         MatchCase{"a", "", false}, MatchCase{"", "*", true},
         // Only a-z fold: accented letters and other bytes must be equal.
-        MatchCase{"\xC4", "*\xE4*", false}, MatchCase{"\xE4", "*\xE4*", true},
+        MatchCase{"Ä", "*ä*", false}, MatchCase{"ä", "*ä*", true}, MatchCase{"xÄy", "*Ä*", true},
         MatchCase{"50%", "*50%*", true}, MatchCase{"50x", "*50%*", false},
         MatchCase{"abc", "a_c", false}, MatchCase{"a_c", "A_C", true},
         // '?' needs a character, and is dropped right after a star.
@@ -55,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"*", "[*?]", true}, MatchCase{"]", "[a-]]", true},
         // A set needs a character: it does not match the end of the value.
         MatchCase{"a", "a[!b]", false}, MatchCase{"ac", "a[!b]", true},
+        // '?' and sets take one character, however many bytes it has;
+        // ranges go by code point.
+        MatchCase{"😀", "?", true}, MatchCase{"a😀b", "a?b", true}, MatchCase{"a😀b", "a??b", false},
+        MatchCase{"日本語", "*本?", true}, MatchCase{"日本語", "??", false},
+        MatchCase{"ab", "?é", false}, MatchCase{"пример", "[а-я]*", true},
+        MatchCase{"Пример", "[а-я]*", false}, MatchCase{"ж", "[!а-я]", false},
+        MatchCase{"é", "[!a-z]", true}, MatchCase{"x€", "*[€$]", true},
+        MatchCase{"x😀y", "*[😀]y", true},
         // Value and pattern end at their first NUL.
         MatchCase{std::string("ab\0cd", 5), "*cd*", false},
         MatchCase{std::string("ab\0cd", 5), "ab", true},
@@ -90,7 +99,8 @@ std::string Stars(int skip_states) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MaskMatcher, MaskErrors,
-                         ::testing::Values(MaskErrorCase{"*[*", 4}, MaskErrorCase{"ab[cd", 6},
+                         ::testing::Values(MaskErrorCase{"*[*", 4}, MaskErrorCase{"é[", 3},
+                                           MaskErrorCase{"日[]", 3}, MaskErrorCase{"ab[cd", 6},
                                            MaskErrorCase{"[]", 2}, MaskErrorCase{"[!]", 3},
                                            MaskErrorCase{"[-a]", 2}, MaskErrorCase{"[a-", 4},
                                            MaskErrorCase{Stars(31), 62},
@@ -106,7 +116,8 @@ TEST(MaskMatcher, AcceptsThirtySkipStates) {
 // same answers another way.
 class ReferenceMatcher {
  public:
-  explicit ReferenceMatcher(std::string_view pattern) {
+  explicit ReferenceMatcher(std::string_view utf8_pattern) {
+    const std::u32string pattern = Characters(UpToNul(utf8_pattern));
     bool skip = false;
     for (size_t i = 0; i < pattern.size(); ++i) {
       State state;
@@ -121,10 +132,10 @@ class ReferenceMatcher {
         state.set = true;
         size_t j = i + 1;
         if (pattern[j] == '!') state.negate = true, ++j;
-        for (; pattern[j] != ']'; ++j) state.members += UpperAscii(pattern[j]);
+        for (; pattern[j] != ']'; ++j) state.members += Upper(pattern[j]);
         i = j;
       } else {
-        state.literal = UpperAscii(pattern[i]);
+        state.literal = Upper(pattern[i]);
       }
       state.skip = skip;
       skip = false;
@@ -136,8 +147,8 @@ class ReferenceMatcher {
     states_.push_back(end);
   }
 
-  bool Matches(std::string_view value) const {
-    value = UpToNul(value);
+  bool Matches(std::string_view utf8_value) const {
+    const std::u32string value = Characters(UpToNul(utf8_value));
     std::vector<std::pair<size_t, size_t>> retries;
     size_t position = 0;
     size_t index = 0;
@@ -162,25 +173,33 @@ class ReferenceMatcher {
  private:
   struct State {
     bool skip = false, any = false, set = false, negate = false, end = false;
-    char literal = 0;
-    std::string members;
+    char32_t literal = 0;
+    std::u32string members;
   };
 
-  static bool Holds(const State& state, std::string_view value, size_t position) {
+  static std::u32string Characters(std::string_view utf8) {
+    std::u32string characters;
+    for (size_t position = 0; position < utf8.size();) characters += NextCharacter(utf8, position);
+    return characters;
+  }
+  static char32_t Upper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+  static bool Holds(const State& state, const std::u32string& value, size_t position) {
     if (position >= value.size()) return state.end;
-    const char c = UpperAscii(value[position]);
+    const char32_t c = Upper(value[position]);
     if (state.any) return true;
-    if (state.set) return (state.members.find(c) != std::string::npos) != state.negate;
+    if (state.set) return (state.members.find(c) != std::u32string::npos) != state.negate;
     return !state.end && c == state.literal;
   }
 
   std::vector<State> states_;
 };
 
-void ExpectAgreement(int max_pieces, std::string_view value_letters, int max_value_length,
-                     int rounds) {
+void ExpectAgreement(int max_pieces, const std::vector<std::string>& value_letters,
+                     int max_value_length, int rounds) {
   std::mt19937 random(20240531);
-  const std::vector<std::string> pattern_pieces = {"a", "b", "B", "*", "*", "?", "[ab]", "[!a]"};
+  const std::vector<std::string> pattern_pieces = {"a", "b",    "B",    "*", "*",
+                                                   "?", "[ab]", "[!a]", "é", "[é😀]"};
   for (int round = 0; round < rounds; ++round) {
     std::string pattern;
     for (int n = random() % max_pieces; n > 0; --n)
@@ -194,10 +213,14 @@ void ExpectAgreement(int max_pieces, std::string_view value_letters, int max_val
 }
 
 TEST(MaskMatcher, AgreesWithTheStepByStepRules) {
-  ExpectAgreement(7, "abAB", 9, 20000);
+  ExpectAgreement(7, {"a", "b", "A", "B"}, 9, 20000);
+  // Characters of two and four bytes, which '?' and sets take whole.
+  ExpectAgreement(7, {"a", "b", "A", "é", "😀"}, 9, 20000);
   // Long values with few letters the patterns name: searched many places at
   // a time, with a match in the tail or straddling two blocks.
-  ExpectAgreement(5, "abABxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 80, 20000);
+  std::vector<std::string> mostly_x(28, "x");
+  for (const char* letter : {"a", "b", "A", "B", "é"}) mostly_x.push_back(letter);
+  ExpectAgreement(5, mostly_x, 80, 20000);
 }
 
 }  // namespace

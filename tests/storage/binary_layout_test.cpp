@@ -113,8 +113,11 @@ TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
 }
 
 TEST_F(CardFileTest, NamesBeyondAsciiAreWrittenAsTheirUtf8) {
-  const std::string names[] = {"Café “quotes”",    "Łódź", "Ωμέγα", "Пример", "日本語", "😀 grin",
-                               "e\u0301 combining"};
+  std::string fifty_emoji;
+  for (int i = 0; i < 50; ++i) fifty_emoji += "😀";
+  const std::string names[] = {
+      "Café “quotes”",     "Łódź",     "Ωμέγα", "Пример", "日本語", "😀 grin",
+      "e\u0301 combining", fifty_emoji};
   for (const std::string& name : names) AddCard(name);
   const std::string bytes = Save();
   for (const std::string& name : names) {

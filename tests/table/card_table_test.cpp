@@ -102,6 +102,17 @@ TEST_F(CardTableTest, NamesAreCutToTheFieldSizeAndAtAZeroByte) {
   EXPECT_EQ(CurrentName(), "ab");
 }
 
+TEST_F(CardTableTest, NamesCountCharactersAndAreNeverCutInsideOne) {
+  std::string fifty_emoji;
+  for (int i = 0; i < 50; ++i) fifty_emoji += "😀";
+  AddCard(fifty_emoji);
+  EXPECT_EQ(CurrentName(), fifty_emoji);
+  AddCard(fifty_emoji + "😀");
+  EXPECT_EQ(CurrentName(), fifty_emoji);
+  AddCard(std::string(49, 'n') + "é😀");
+  EXPECT_EQ(CurrentName(), std::string(49, 'n') + "é");
+}
+
 TEST_F(CardTableTest, RowStatusChangesOnlyWhenAFieldChanged) {
   AddCard("Anna");
   const TzebRow* row = cards->Common().Rows().front();

@@ -122,6 +122,17 @@ class MainWindowTest : public QObject {
 
   QString CurrentName() { return ToQString(window_->Commands().CurrentName()); }
 
+  // Types text as a keyboard of its script does: one key event per
+  // character, carrying the character (QTest::keyClicks knows Latin-1 only).
+  static void TypeText(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+      const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                          Qt::NoModifier);
+      i += length;
+    }
+  }
+
   // Types a name into the name dialog and presses OK.
   DialogScript::Step TypeName(const QString& name) {
     return [name](QWidget* dialog) {
@@ -497,6 +508,69 @@ class MainWindowTest : public QObject {
     Start();
     QCOMPARE(window_->cxSplitter1->sizes().value(1), 230);
     QCOMPARE(window_->cxSplitter2->sizes().value(0), 60);
+  }
+
+  // Typed and pasted text of several scripts, a combining mark and
+  // characters beyond the basic plane stay exactly what they were: in the
+  // list, the body, the stored bytes, after a save and in the printout.
+  void textOfEveryScriptIsKept() {
+    Start();
+    const QString typed_name = QString::fromUtf8("Łódź Ωμέγα Пример 日本");
+    const QString pasted_name = QString::fromUtf8(" 😀𝔘");
+    script_.Then([&](QWidget* dialog) {
+      auto* name_dialog = qobject_cast<TfrmName*>(dialog);
+      QVERIFY(name_dialog != nullptr);
+      TypeText(name_dialog->edtNew, typed_name);
+      QApplication::clipboard()->setText(pasted_name);
+      QTest::keySequence(name_dialog->edtNew, QKeySequence::Paste);
+      name_dialog->OKBtn->click();
+    });
+    window_->btnNew->trigger();
+    QVERIFY(script_.Done());
+    const QString name = typed_name + pasted_name;
+    QCOMPARE(CurrentName(), name);
+
+    const QString typed_body = QString::fromUtf8("Zürich café ✓ € 中文 ");
+    const QString pasted_body = QString::fromUtf8("😀 e\u0301 ∀x∈ℝ");
+    TypeText(window_->memText, typed_body);
+    QApplication::clipboard()->setText(pasted_body);
+    QTest::keySequence(window_->memText, QKeySequence::Paste);
+    const QString body = typed_body + pasted_body;
+
+    AddCard("Bert");
+    QCOMPARE(ListedNames(), QStringList({"Bert", name}));
+    SelectCard(name);
+    QCOMPARE(window_->memText->toPlainText(), body);
+    QCOMPARE(StoredBodyOf(name), body.toUtf8());
+    window_->btnSave->trigger();
+    Stop();
+
+    Start();
+    SelectCard(name);
+    QCOMPARE(CurrentName(), name);
+    QCOMPARE(window_->memText->toPlainText(), body);
+    const CardReport report = window_->CurrentCardReport();
+    const std::vector<ReportPage> pages = report.LayOut(300);
+    QCOMPARE(pages.size(), size_t{1});
+    QCOMPARE(pages[0].NameLines.at(0).Text, name);
+    QCOMPARE(pages[0].BodyLines.at(0).Text, body);
+  }
+
+  // The name dialog counts characters, not the two halves of one beyond the
+  // basic plane: 49 emoji fit, the 50th is refused, a longer paste is cut.
+  void theNameDialogTakesFortyNineCharactersOfAnyKind() {
+    TfrmName dialog;
+    QString forty_nine;
+    for (int i = 0; i < 49; ++i) forty_nine += QString::fromUtf8("😀");
+    dialog.edtNew->setText(forty_nine);
+    QCOMPARE(dialog.edtNew->text(), forty_nine);
+    dialog.edtNew->end(false);
+    QTest::keyClicks(dialog.edtNew, "x");
+    QCOMPARE(dialog.edtNew->text(), forty_nine);
+    dialog.edtNew->clear();
+    QApplication::clipboard()->setText(forty_nine + QString::fromUtf8("😀😀"));
+    QTest::keySequence(dialog.edtNew, QKeySequence::Paste);
+    QCOMPARE(dialog.edtNew->text(), forty_nine);
   }
 
   void clipboardCommandsEditTheBody() {
