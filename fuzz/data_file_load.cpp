@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the loader of data files, through a memory stream
 // into a closed card table, as the data file layer loads. Only the system's
-// own exceptions may come out. Whatever a load leaves in the table must save,
-// and what it saves must load again with the same number of cards.
+// own exceptions may come out. Whatever a load leaves in the table must hold
+// its names and bodies as valid UTF-8 and save, and what it saves must load
+// again with the same number of cards.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "text/memory_stream.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -22,6 +24,17 @@ std::string Save(TzebMemTable& table) {
   MemoryStream stream;
   SaveToStreamWithFormat(table, stream, &format);
   return std::string(stream.Bytes());
+}
+
+// Whatever bytes a text came as, the table holds it as valid UTF-8.
+void CheckTextsAreValidUtf8(TzebMemTable& loaded) {
+  for (loaded.First(); !loaded.Eof(); loaded.Next()) {
+    for (const auto& field : loaded.Fields()) {
+      const FieldType type = field->DataType();
+      if (type != FieldType::ftString && type != FieldType::ftMemo) continue;
+      if (!IsValidUtf8(field->AsString())) __builtin_trap();
+    }
+  }
 }
 
 void CheckSavesAndLoadsAgain(TzebMemTable& loaded) {
@@ -45,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadFromStreamWithFormat(*cards, stream, &format);
   } catch (const notavo::Exception&) {
   }
-  if (cards->Active()) CheckSavesAndLoadsAgain(*cards);
+  if (cards->Active()) {
+    CheckTextsAreValidUtf8(*cards);
+    CheckSavesAndLoadsAgain(*cards);
+  }
   return 0;
 }

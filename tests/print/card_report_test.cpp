@@ -1,5 +1,7 @@
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +109,26 @@ class CardReportTest : public QObject {
     const int pages = static_cast<int>(report.LayOut(printer.resolution()).size());
     QVERIFY(pages > 1);
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), pages);
+  }
+
+  // The PDF carries the characters, not only their pictures: its text read
+  // back (pdftotext, from poppler-utils) is the card's.
+  void aPdfHoldsTheTextOfEveryScript() {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir folder;
+    const QString name = QString::fromUtf8("Łódź Ωμέγα Пример");
+    const QString body = QString::fromUtf8("Zürich café ✓ € ∀x∈ℝ");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("card.pdf"));
+    QVERIFY(CardReport(name, body).Print(printer));
+    QProcess reader;
+    reader.start(pdftotext, {"-enc", "UTF-8", folder.filePath("card.pdf"), "-"});
+    QVERIFY(reader.waitForFinished());
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY2(text.contains(body), qPrintable(text));
   }
 };
 
