@@ -80,9 +80,10 @@ bool TzebCommon::UsesVarBlock(FieldType type, int size) const {
   if (IsBlobType(type)) return true;
   switch (type) {
     case FieldType::ftString:
+    case FieldType::ftFixedChar:
+      return size > 12;
     case FieldType::ftBytes:
     case FieldType::ftVarBytes:
-    case FieldType::ftFixedChar:
     case FieldType::ftWideString:
       return size > 12 && Performance != TzebPerformance::mtpfFast;
     default:

@@ -50,6 +50,11 @@ class TzebCommon {
   // Lays out the rows for the definitions; fails for an empty or refused
   // definition. Field numbers count the definitions depth-first from 1.
   void BuildRowLayout(const TFieldDefs& definitions, const SetupFieldEvent& on_setup_field);
+  // Blobs, and values of more than 12 characters or bytes outside the fast
+  // performance, live in blocks of their own. Texts of more than 12
+  // characters always do: a row would otherwise reserve four bytes of UTF-8
+  // for every character, most of them never used, and every pass over the
+  // rows would read past them.
   bool UsesVarBlock(FieldType type, int size) const;
   size_t DataSize() const { return data_size_; }
   size_t RowSize() const { return sizeof(TzebRow) + data_size_; }

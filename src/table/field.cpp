@@ -25,7 +25,7 @@ class NativeBuffer {
   size_t size() const { return size_; }
 
  private:
-  uint8_t inline_[64];
+  uint8_t inline_[256];  // a text of 50 characters takes up to 201 bytes
   std::vector<uint8_t> heap_;
   size_t size_;
 };

@@ -35,16 +35,19 @@ bool IsWritableState(TDataSetState state) {
   }
 }
 
-// Without a compression event, a string keeps its characters up to and
-// including the first zero, a wide string its count and the counted bytes.
-void CompressByDefault(FieldType type, std::string& bytes) {
+// Without a compression event, a block keeps of a string its characters up
+// to and including the first zero, of a wide string its count and the
+// counted bytes, of any other value all its bytes: never the unused rest of
+// the field's room.
+size_t StoredLength(FieldType type, const uint8_t* bytes, size_t size) {
   if (type == FieldType::ftString || type == FieldType::ftFixedChar) {
-    const size_t zero = bytes.find('\0');
-    if (zero != std::string::npos) bytes.resize(zero + 1);
-  } else if (type == FieldType::ftWideString && bytes.size() >= 4) {
-    const auto count = ReadValue<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()));
-    bytes.resize(std::min<size_t>(bytes.size(), 4 + static_cast<size_t>(count)));
+    const void* zero = std::memchr(bytes, 0, size);
+    return zero == nullptr ? size : static_cast<const uint8_t*>(zero) - bytes + 1;
   }
+  if (type == FieldType::ftWideString && size >= 4) {
+    return std::min<size_t>(size, 4 + static_cast<size_t>(ReadValue<uint32_t>(bytes)));
+  }
+  return size;
 }
 
 }  // namespace
@@ -334,15 +337,14 @@ void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
   ReleaseBlock(SlotBlock(slot));
   SetSlotBlock(slot, nullptr);
   if (source == nullptr) return;
-  std::string bytes(static_cast<const char*>(source), field.DataSize());
-  if (common_->FieldFlags(field.FieldNo()) & kFieldCompressed) {
-    if (OnCompressField) {
-      OnCompressField(*this, const_cast<TField&>(field), bytes);
-    } else {
-      CompressByDefault(field.DataType(), bytes);
-    }
+  if ((common_->FieldFlags(field.FieldNo()) & kFieldCompressed) && OnCompressField) {
+    std::string bytes(static_cast<const char*>(source), field.DataSize());
+    OnCompressField(*this, const_cast<TField&>(field), bytes);
+    SetSlotBlock(slot, MakeBlockCopy(bytes.data(), bytes.size()));
+    return;
   }
-  SetSlotBlock(slot, MakeBlockCopy(bytes.data(), bytes.size()));
+  const auto* bytes = static_cast<const uint8_t*>(source);
+  SetSlotBlock(slot, MakeBlockCopy(bytes, StoredLength(field.DataType(), bytes, field.DataSize())));
 }
 
 std::unique_ptr<MemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,

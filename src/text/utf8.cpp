@@ -55,9 +55,19 @@ size_t SequenceLength(std::string_view text, size_t position, char32_t& code_poi
   return continuation_count + 1;
 }
 
-// The position of the first byte of 0x80 or above from `position` on.
+// The position of the first byte of 0x80 or above from `position` on. Texts
+// are mostly ASCII and every load reads all of them, so the bytes are looked
+// at 64 at a time, with one test for the lot.
 size_t SkipAscii(std::string_view text, size_t position) {
   constexpr uint64_t kHighBits = 0x8080808080808080;
+  constexpr size_t kWords = 8;
+  for (; text.size() - position >= kWords * 8; position += kWords * 8) {
+    uint64_t words[kWords];
+    std::memcpy(words, text.data() + position, sizeof words);
+    uint64_t any = 0;
+    for (const uint64_t word : words) any |= word;
+    if (any & kHighBits) break;
+  }
   for (; text.size() - position >= 8; position += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + position, sizeof word);

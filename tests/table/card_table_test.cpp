@@ -28,16 +28,17 @@ TEST_F(CardTableTest, OpensWithFourFieldsInOrderAndNoRows) {
 
 TEST_F(CardTableTest, RowLayoutKeepsTheSectionsInOrder) {
   const TzebCommon& common = cards->Common();
-  EXPECT_EQ(common.FieldOffset(1), 0);    // ID: indicator + 4 bytes
-  EXPECT_EQ(common.FieldOffset(2), 5);    // NAME: indicator + 50 characters of UTF-8 + NUL
-  EXPECT_EQ(common.FieldOffset(4), 207);  // DATE_CREATED: indicator + 8 bytes
-  EXPECT_EQ(common.CalcAreaStart(), 216u);
-  EXPECT_EQ(common.BookmarkAreaStart(), 216u);
-  EXPECT_EQ(common.VarAreaStart(), 216u + kBookmarkEntrySize);
-  EXPECT_EQ(common.FieldOffset(3), static_cast<int32_t>(common.VarAreaStart()));  // TEXT
+  EXPECT_EQ(common.FieldOffset(1), 0);  // ID: indicator + 4 bytes
+  EXPECT_EQ(common.FieldOffset(4), 5);  // DATE_CREATED: indicator + 8 bytes
+  EXPECT_EQ(common.CalcAreaStart(), 14u);
+  EXPECT_EQ(common.BookmarkAreaStart(), 14u);
+  EXPECT_EQ(common.VarAreaStart(), 14u + kBookmarkEntrySize);
+  // NAME (50 characters, up to 200 bytes of UTF-8) and TEXT in blocks.
+  EXPECT_EQ(common.FieldOffset(2), static_cast<int32_t>(common.VarAreaStart()));
+  EXPECT_EQ(common.FieldOffset(3), static_cast<int32_t>(common.VarAreaStart() + kVarSlotSize));
+  EXPECT_EQ(common.FieldFlags(2), kFieldVariableLength);
   EXPECT_EQ(common.FieldFlags(3), kFieldVariableLength);
-  EXPECT_EQ(common.FieldFlags(2), 0);
-  EXPECT_EQ(common.DataSize(), common.VarAreaStart() + kVarSlotSize);
+  EXPECT_EQ(common.DataSize(), common.VarAreaStart() + 2 * kVarSlotSize);
 }
 
 TEST_F(CardTableTest, NewRecordHasEveryFieldNullButTheProposedId) {

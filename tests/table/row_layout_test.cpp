@@ -13,19 +13,29 @@
 namespace notavo {
 namespace {
 
-TEST(RowLayout, LongStringsGoToBlocksUnlessPerformanceIsFast) {
-  TzebMemTable table("t");
-  table.FieldDefs().emplace_back("LONG", FieldType::ftString, 50);
-  table.FieldDefs().emplace_back("SHORT", FieldType::ftString, 12);
-  table.SetPerformance(TzebPerformance::mtpfBalanced);
-  table.Open();
-  EXPECT_EQ(table.Common().FieldFlags(1), kFieldVariableLength);
-  EXPECT_EQ(table.Common().FieldFlags(2), 0);
-  EXPECT_EQ(table.Common().FieldOffset(2), 0);
-  table.Append();
-  table.FieldByName("LONG").SetAsString("a long value kept in a block");
-  table.Post();
-  EXPECT_EQ(table.FieldByName("LONG").AsString(), "a long value kept in a block");
+// Long texts live in blocks in every performance, holding only their bytes;
+// other long values only outside the fast one.
+TEST(RowLayout, LongStringsGoToBlocksOfTheirLength) {
+  for (TzebPerformance performance : {TzebPerformance::mtpfFast, TzebPerformance::mtpfBalanced}) {
+    TzebMemTable table("t");
+    table.FieldDefs().emplace_back("LONG", FieldType::ftString, 50);
+    table.FieldDefs().emplace_back("SHORT", FieldType::ftString, 12);
+    table.FieldDefs().emplace_back("BYTES", FieldType::ftBytes, 20);
+    table.SetPerformance(performance);
+    table.Open();
+    EXPECT_EQ(table.Common().FieldFlags(1), kFieldVariableLength);
+    EXPECT_EQ(table.Common().FieldFlags(2), 0);
+    EXPECT_EQ(table.Common().FieldOffset(2), 0);
+    EXPECT_EQ(table.Common().FieldFlags(3),
+              performance == TzebPerformance::mtpfFast ? 0 : kFieldVariableLength);
+    table.Append();
+    table.FieldByName("LONG").SetAsString("a long value kept in a block 😀");
+    table.Post();
+    const TzebRow* row = table.Common().Rows().front();
+    const uint8_t* block = SlotBlock(row->DataArea() + table.Common().FieldOffset(1));
+    EXPECT_EQ(BlockLength(block), 34u) << "the bytes and their terminating zero only";
+    EXPECT_EQ(table.FieldByName("LONG").AsString(), "a long value kept in a block 😀");
+  }
 }
 
 TEST(RowLayout, UnderSmallPerformanceLongStringsAreCompressed) {
@@ -87,7 +97,7 @@ TEST(KeyFieldList, ParsesNamesAndOptionLetters) {
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list[0].Field->FieldName(), "NAME");
   EXPECT_EQ(list[0].Options, mtifoCaseInsensitive | mtifoDescending);
-  EXPECT_EQ(list[0].Offset, 5);
+  EXPECT_EQ(list[0].Offset, cards->Common().FieldOffset(2));
   EXPECT_EQ(list[1].FieldNumber, 1);
   EXPECT_EQ(list[1].Options, 0);
 }
