@@ -337,6 +337,7 @@ void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
 void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
   // Column values can be written only in insert state.
   TemporaryState insert_state(table, TDataSetState::dsInsert);
+  TzebCommon::LoadingScope loading(table.Common());
   table.RestartAutoInc();
   ReserveRowsForStream(table);
   if (sfDataTypeHeader.Contains(sfLoadDataTypeHeader)) ReadTypeHeader();

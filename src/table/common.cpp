@@ -158,6 +158,10 @@ uint8_t* TzebCommon::BookmarkEntry(TzebRow* row, int table_id) const {
 
 // ---------------------------------------------------------------- rows
 
+VarBlock TzebCommon::MakeValueBlock(const void* bytes, size_t length) {
+  return loading_blocks_ ? MakeBlockCopy(bytes, length, load_arena_) : MakeBlockCopy(bytes, length);
+}
+
 TzebRow* TzebCommon::AllocRow() const {
   void* memory = std::malloc(RowSize());
   if (memory == nullptr) throw std::bad_alloc();

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include "table/block_arena.h"
 #include "table/field_def.h"
 #include "table/row.h"
+#include "table/var_block.h"
 
 namespace notavo {
 
@@ -104,6 +106,23 @@ class TzebCommon {
   // Makes room for this many rows at once, ahead of a load.
   void ReserveRows(size_t count) { rows_.reserve(count); }
 
+  // --- value blocks
+  // A block holding a copy of the bytes: while a load reads records, from
+  // the load's arena, which lives as long as this storage (block_arena.h);
+  // at any other time from the heap, so that editing leaves no holes.
+  VarBlock MakeValueBlock(const void* bytes, size_t length);
+  // While one lives, a load is reading records.
+  class LoadingScope {
+   public:
+    explicit LoadingScope(TzebCommon& common) : common_(common) { common_.loading_blocks_ = true; }
+    ~LoadingScope() { common_.loading_blocks_ = false; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+   private:
+    TzebCommon& common_;
+  };
+
   // --- counters
   // NextUniqueId and NextSlotId only grow while rows are stored; identifiers
   // stay below kUniqueIdLimit because every row is stored through AddRow or
@@ -142,6 +161,9 @@ class TzebCommon {
 
   TzebCustomMemTable* owner_;
   std::recursive_mutex mutex_;
+  // Declared before the rows, so that it goes after them.
+  BlockArena load_arena_;
+  bool loading_blocks_ = false;
   std::vector<TzebRow*> rows_;
   std::vector<int32_t> free_slots_;
   std::vector<TzebCustomMemTable*> attached_tables_;

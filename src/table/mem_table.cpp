@@ -340,11 +340,12 @@ void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
   if ((common_->FieldFlags(field.FieldNo()) & kFieldCompressed) && OnCompressField) {
     std::string bytes(static_cast<const char*>(source), field.DataSize());
     OnCompressField(*this, const_cast<TField&>(field), bytes);
-    SetSlotBlock(slot, MakeBlockCopy(bytes.data(), bytes.size()));
+    SetSlotBlock(slot, common_->MakeValueBlock(bytes.data(), bytes.size()));
     return;
   }
   const auto* bytes = static_cast<const uint8_t*>(source);
-  SetSlotBlock(slot, MakeBlockCopy(bytes, StoredLength(field.DataType(), bytes, field.DataSize())));
+  SetSlotBlock(slot, common_->MakeValueBlock(
+                         bytes, StoredLength(field.DataType(), bytes, field.DataSize())));
 }
 
 std::unique_ptr<MemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,
@@ -377,7 +378,7 @@ void TzebCustomMemTable::SetBlobData(TField& field, std::string_view bytes) {
   uint8_t* slot = SlotOf(WorkingRow(), field);
   if (slot == nullptr) return;
   ReleaseBlock(SlotBlock(slot));
-  SetSlotBlock(slot, bytes.empty() ? nullptr : MakeBlockCopy(bytes.data(), bytes.size()));
+  SetSlotBlock(slot, bytes.empty() ? nullptr : common_->MakeValueBlock(bytes.data(), bytes.size()));
   slot[0] = bytes.empty() ? 0 : kValuePresent;
   NotifyFieldChange(field);
 }

@@ -6,14 +6,20 @@
 
 namespace notavo {
 
-// A variable-length value: a 32-bit little-endian length n followed by n bytes,
-// allocated as n + 4 bytes. A slot owns the block it references.
+class BlockArena;
+
+// A variable-length value: a 32-bit little-endian length n followed by n bytes.
+// A slot owns the block it references. Four bytes before the length say where
+// the block came from: the heap, where ReleaseBlock frees it, or an arena
+// (block_arena.h), where it stays until the arena goes.
 using VarBlock = uint8_t*;
 
-VarBlock MakeBlock(size_t length);  // zero-filled
+VarBlock MakeBlock(size_t length);  // zero-filled, on the heap
 VarBlock MakeBlockCopy(const void* bytes, size_t length);
-VarBlock CopyBlock(const uint8_t* block);
-void ReleaseBlock(VarBlock block);  // nothing when block is null
+// From the arena, or from the heap when the value is too large for it.
+VarBlock MakeBlockCopy(const void* bytes, size_t length, BlockArena& arena);
+VarBlock CopyBlock(const uint8_t* block);  // always on the heap
+void ReleaseBlock(VarBlock block);         // nothing when block is null
 
 inline uint32_t BlockLength(const uint8_t* block) {
   uint32_t length = 0;

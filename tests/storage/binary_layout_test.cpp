@@ -79,6 +79,31 @@ TEST_F(CardFileTest, AFileOfWindows1252TextIsWrittenAgainByteForByte) {
   EXPECT_EQ(ToHex(Save()), ToHex(old_bytes));
 }
 
+// Loaded values sit in the load's arena; editing and deleting them, loading
+// again into the same table and closing it must free only what the heap
+// gave (the sanitized run tells).
+TEST_F(CardFileTest, LoadedCardsAreEditedDeletedAndLoadedAgain) {
+  AddCard("Anna", "first body");
+  AddCard("Bert", "second body");
+  AddCard("Cleo", std::string(70000, 'c'));  // too large for the arena
+  Load(Save());
+  ASSERT_TRUE(cards->Locate(kCardName, {Variant(std::string("Bert"))}, 0));
+  cards->Edit();
+  Field(kCardName).SetAsString("Bertram Ölund");
+  Field(kCardText).SetAsString("changed body 😀");
+  cards->Post();
+  ASSERT_TRUE(cards->Locate(kCardName, {Variant(std::string("Anna"))}, 0));
+  cards->Delete();
+  ASSERT_TRUE(cards->Locate(kCardName, {Variant(std::string("Cleo"))}, 0));
+  cards->Delete();
+  const std::string saved = Save();
+  Load(saved);
+  Load(saved);
+  ASSERT_EQ(cards->RecordCount(), 1);
+  EXPECT_EQ(Field(kCardName).AsString(), "Bertram Ölund");
+  EXPECT_EQ(Field(kCardText).AsString(), "changed body 😀");
+}
+
 // Each case: a card "A" with ID 1 and the body given, whose TEXT slot must be
 // written as the bytes given and read back as the same text.
 TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {

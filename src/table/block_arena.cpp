@@ -1,0 +1,47 @@
+#include "table/block_arena.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace notavo {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+BlockArena::~BlockArena() {
+  for (void* chunk : chunks_) munmap(chunk, kChunkSize);
+}
+
+uint8_t* BlockArena::Allocate(size_t size) {
+  size = (size + 3) & ~size_t{3};
+  if (static_cast<size_t>(end_ - next_) < size) AddChunk();
+  uint8_t* piece = next_;
+  next_ += size;
+  return piece;
+}
+
+// Chunks start on a huge page boundary, so that the system can back them
+// with huge pages: a loaded table then takes a few hundred page faults
+// instead of tens of thousands.
+void BlockArena::AddChunk() {
+  chunks_.reserve(chunks_.size() + 1);
+  const size_t mapped = kChunkSize + kHugePage;
+  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<uint8_t*>(memory);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) &
+                                             ~(kHugePage - 1));
+  if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+  const size_t tail = mapped - static_cast<size_t>(aligned - start) - kChunkSize;
+  if (tail > 0) munmap(aligned + kChunkSize, tail);
+  madvise(aligned, kChunkSize, MADV_HUGEPAGE);
+  chunks_.push_back(aligned);
+  next_ = aligned;
+  end_ = aligned + kChunkSize;
+}
+
+}  // namespace notavo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace notavo {
+
+// Memory for the value blocks a load makes by the hundred thousand, handed
+// out in order from large chunks instead of one allocation each: a load
+// then costs no allocator call per value, touches fresh memory in huge
+// pages where the system offers them, and the blocks go all at once with
+// the arena instead of one by one.
+//
+// A piece is never given back alone (var_block.h leaves a released arena
+// block where it is); all of them stay valid until the arena is destroyed.
+// Not thread-safe: one load at a time, under the storage's lock.
+class BlockArena {
+ public:
+  BlockArena() = default;
+  ~BlockArena();
+  BlockArena(const BlockArena&) = delete;
+  BlockArena& operator=(const BlockArena&) = delete;
+
+  // The largest piece taken from a chunk; a larger one belongs on the heap.
+  static constexpr size_t kLargestPiece = size_t{64} << 10;
+
+  // `size` bytes aligned to 4, size <= kLargestPiece. Throws std::bad_alloc
+  // when the system has no memory left.
+  uint8_t* Allocate(size_t size);
+
+  // The bytes taken from the system so far.
+  size_t Reserved() const { return chunks_.size() * kChunkSize; }
+
+ private:
+  static constexpr size_t kChunkSize = size_t{4} << 20;
+
+  void AddChunk();
+
+  std::vector<void*> chunks_;
+  uint8_t* next_ = nullptr;
+  uint8_t* end_ = nullptr;
+};
+
+}  // namespace notavo
