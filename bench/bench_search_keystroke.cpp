@@ -64,8 +64,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
-// A new card at 100 000 cards: the post, then the card list sorting every
-// name again.
+// A new card at 100 000 cards: the post, then the card list placing it. A
+// fixed number of cards, so that the cards stay about 100 000.
 void BM_NewCardWithList(benchmark::State& state) {
   TzebMemTable& cards = Cards();
   CardCommands commands(cards);
@@ -78,7 +78,7 @@ void BM_NewCardWithList(benchmark::State& state) {
   }
   state.counters["listed"] = model.rowCount();
 }
-BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // A word of the generated bodies whose last six letters are the rare
 // "OPLOST": its prefixes go from most cards down to a few hundred in 100 000.
