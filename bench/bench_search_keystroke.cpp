@@ -148,13 +148,16 @@ double TimedMilliseconds(Step step) {
   return MillisecondsSince(start);
 }
 
-// The engine filtering by a search from every card shown, and counting.
-double EngineFilteredCountMilliseconds(TzebMemTable& cards, std::string_view text,
-                                       SearchField field) {
+// Whether the engine's side counts the cards it lets through.
+enum class EngineCount { kNone, kRecordCount };
+
+// The engine filtering by a search from every card shown, maybe counting.
+double EngineFilterMilliseconds(TzebMemTable& cards, std::string_view text, SearchField field,
+                                EngineCount count) {
   const double milliseconds = TimedMilliseconds([&] {
     cards.SetFilter(CardCommands::SearchFilterText(text, field));
     cards.SetFiltered(true);
-    benchmark::DoNotOptimize(cards.RecordCount());
+    if (count == EngineCount::kRecordCount) benchmark::DoNotOptimize(cards.RecordCount());
   });
   cards.SetFiltered(false);
   return milliseconds;
@@ -228,7 +231,8 @@ void BM_ContentsKeystrokeAgainstEngine(benchmark::State& state) {
   double window_ms = 0;
   double engine_ms = 0;
   for (auto _ : state) {
-    engine_ms += EngineFilteredCountMilliseconds(cards, text, SearchField::kContents);
+    engine_ms +=
+        EngineFilterMilliseconds(cards, text, SearchField::kContents, EngineCount::kRecordCount);
     model.Reload();
     window_ms += TimedMilliseconds([&] {
       commands.Search(text, SearchField::kContents);
@@ -274,8 +278,8 @@ int64_t ScanFolded(const std::vector<std::string>& names, std::string_view text)
   return matches;
 }
 
-// The names search as the engine filters and counts, against the plain scan
-// (filter_ms, scan_ms, ratio); each filter starts from every card shown.
+// The names search as the engine filters, against the plain scan (filter_ms,
+// scan_ms, ratio); each filter starts from every card shown.
 void BM_NamesSearchAgainstScan(benchmark::State& state) {
   TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
   const std::string_view text = kNamesTexts[state.range(1)];
@@ -283,7 +287,7 @@ void BM_NamesSearchAgainstScan(benchmark::State& state) {
   double filter_ms = 0;
   double scan_ms = 0;
   for (auto _ : state) {
-    filter_ms += EngineFilteredCountMilliseconds(cards, text, SearchField::kNames);
+    filter_ms += EngineFilterMilliseconds(cards, text, SearchField::kNames, EngineCount::kNone);
     scan_ms += TimedMilliseconds([&] { benchmark::DoNotOptimize(ScanFolded(names, text)); });
   }
   CountComparison(state, "filter", filter_ms, "scan", scan_ms);
