@@ -93,6 +93,8 @@ class TzebMemTable : public TzebCustomMemTable {
  private:
   void ParseFilter(FilterChange change = FilterChange::kReplaces);
   bool EvaluateFilter(TzebRow* row);
+  // Brings verdicts_ in line with the rows as they are now.
+  void FollowRowsInVerdicts();
   // The row's slot in verdicts_, or -1 when its verdict is not kept.
   int32_t VerdictSlot(TzebRow* row);
   void TestUntestedRows();

@@ -28,17 +28,6 @@ inline constexpr TzebProgressFlags ProgressFlag(TzebProgressCode code) {
 enum TLocateOption : uint8_t { locCaseInsensitive = 1, locPartialKey = 2 };
 using TLocateOptions = uint8_t;
 
-// One stored row that a post or a delete added, rewrote or removed: where it
-// stood in RowsInOrder before and where it stands after (-1: not there), and
-// its storage slot.
-struct TzebRowChange {
-  int PositionBefore = -1;
-  int PositionAfter = -1;
-  int32_t Slot = -1;
-
-  bool operator==(const TzebRowChange&) const = default;
-};
-
 // An in-memory table: every row lives in the table's storage; the cursor
 // walks the current index; closing drops every row. It plugs into the
 // dataset framework by answering its hooks.
