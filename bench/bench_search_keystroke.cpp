@@ -213,6 +213,43 @@ BENCHMARK(BM_NewRenameDeleteWithList)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+// A card's body edited and the card deleted under a contents search, with
+// the card list following (edit_ms, delete_ms per card); a card that the
+// search finds is added before, untimed.
+void BM_EditAndDeleteUnderSearch(benchmark::State& state) {
+  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+  CardCommands commands(cards);
+  CardListModel model(cards);
+  commands.Search(kTypedWord, SearchField::kContents);
+  model.Reload();
+  double edit_ms = 0;
+  double delete_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    commands.AddCard("Project: found card", 46000.5, "A found " + std::string(kTypedWord));
+    model.Reload();
+    state.ResumeTiming();
+    edit_ms += TimedMilliseconds([&] {
+      cards.Edit();
+      cards.FieldByName(kCardText).SetAsString("Still " + std::string(kTypedWord));
+      cards.Post();
+      model.Reload();
+    });
+    delete_ms += TimedMilliseconds([&] {
+      commands.DeleteCurrent();
+      model.Reload();
+    });
+  }
+  state.counters["edit_ms"] = edit_ms / static_cast<double>(state.iterations());
+  state.counters["delete_ms"] = delete_ms / static_cast<double>(state.iterations());
+  state.counters["listed"] = model.rowCount();
+  commands.Search("", SearchField::kContents);
+}
+BENCHMARK(BM_EditAndDeleteUnderSearch)
+    ->ArgsProduct({RealisticCardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
 // Texts with many and with few matches: what the list spends grows with the
 // cards it lists, what the search spends with the text it reads.
 constexpr std::string_view kContentsTexts[] = {"H", "HOPLOST"};
