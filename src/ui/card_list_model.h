@@ -12,11 +12,12 @@ struct TzebRow;
 
 // The card list's rows: the NAME of every card the table lets through, sorted
 // ascending by the list itself (by character code, cards of one name in the
-// table's row order). The sorted order of all cards is kept: a card that was
-// added, rewritten or deleted by itself takes or leaves its place alone, and
-// only other changes of the cards (a load, many posts at once) sort every
-// card again; a change of the search only filters it again. Rows are
-// borrowed from the table and valid until the next Reload.
+// table's row order). The sorted order of all cards is kept: a card added,
+// rewritten or deleted on its own takes or leaves its place by itself, and
+// only other changes of the cards (a load, an import, more posts at once than
+// the table keeps track of) sort every card again; a change of the search
+// only filters it again. Rows are borrowed from the table and valid until the
+// next Reload.
 class CardListModel : public QAbstractTableModel {
   Q_OBJECT
 
