@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,12 +303,13 @@ char FoldedAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-int64_t ScanFolded(const std::vector<std::string>& names, std::string_view text) {
+template <typename Names>
+int64_t ScanFolded(const Names& names, std::string_view text) {
   std::string folded_text(text);
   std::ranges::transform(folded_text, folded_text.begin(), FoldedAscii);
   std::string folded;
   int64_t matches = 0;
-  for (const std::string& name : names) {
+  for (const std::string_view name : names) {
     folded.resize(name.size());
     std::ranges::transform(name, folded.begin(), FoldedAscii);
     if (folded.find(folded_text) != std::string::npos) ++matches;
@@ -316,17 +318,27 @@ int64_t ScanFolded(const std::vector<std::string>& names, std::string_view text)
 }
 
 // The names search as the engine filters, against the plain scan (filter_ms,
-// scan_ms, ratio); each filter starts from every card shown.
+// scan_ms, ratio); each filter starts from every card shown. The same scan
+// reading each name where the table keeps it, among the bodies (rows_scan_ms),
+// shows what the place of the names alone costs.
 void BM_NamesSearchAgainstScan(benchmark::State& state) {
   TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
   const std::string_view text = kNamesTexts[state.range(1)];
   const std::vector<std::string> names = NamesOf(cards);
+  const TField& name_field = cards.FieldByName(kCardName);
+  const auto names_in_rows = cards.RowsInOrder() | std::views::transform([&](TzebRow* row) {
+                               return cards.FieldText(row, name_field);
+                             });
   double filter_ms = 0;
   double scan_ms = 0;
+  double rows_scan_ms = 0;
   for (auto _ : state) {
     filter_ms += EngineFilterMilliseconds(cards, text, SearchField::kNames, EngineCount::kNone);
     scan_ms += TimedMilliseconds([&] { benchmark::DoNotOptimize(ScanFolded(names, text)); });
+    rows_scan_ms +=
+        TimedMilliseconds([&] { benchmark::DoNotOptimize(ScanFolded(names_in_rows, text)); });
   }
+  state.counters["rows_scan_ms"] = rows_scan_ms / static_cast<double>(state.iterations());
   CountComparison(state, "filter", filter_ms, "scan", scan_ms);
   state.counters["matches"] = static_cast<double>(ScanFolded(names, text));
 }
