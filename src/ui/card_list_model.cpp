@@ -116,18 +116,18 @@ bool CardListModel::Reload() {
   if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_ &&
       !EditEndedUnheard())
     return false;
-  Update(EditedCard::kAsListed);
+  Update();
   return true;
 }
 
 void CardListModel::Resort() {
-  if (cards_.Active()) Update(EditedCard::kPlacedAgain);
+  if (cards_.Active()) Update();
 }
 
-void CardListModel::Update(EditedCard edited) {
+void CardListModel::Update() {
   beginResetModel();
   name_field_ = cards_.FindField(kCardName);
-  if (!PlaceChangedRows(edited)) SortAll();
+  if (!PlaceChangedRows()) SortAll();
   FilterVisible();
   rows_version_ = cards_.RowsVersion();
   content_version_ = cards_.ContentVersion();
@@ -165,7 +165,7 @@ void CardListModel::SortAll() {
   }
 }
 
-bool CardListModel::PlaceChangedRows(EditedCard edited) {
+bool CardListModel::PlaceChangedRows() {
   if (name_field_ == nullptr) return false;
   const std::optional<std::vector<TzebRowChange>> changes = cards_.RowChangesSince(rows_version_);
   if (!changes) return false;
@@ -187,9 +187,10 @@ bool CardListModel::PlaceChangedRows(EditedCard edited) {
   }
   if (sorted_.size() + unplaced.size() != cards_.RowsInOrder().size()) return false;
   // Every card still listed is in the table now, so a row found among them
-  // may be read.
+  // may be read. The card in edit sorts by the name it is being given, which
+  // the list may not have heard of yet.
   if (EditEndedUnheard()) TakeOutToPlace(listed_in_edit_, unplaced);
-  if (edited == EditedCard::kPlacedAgain) TakeOutToPlace(EditedRow(), unplaced);
+  TakeOutToPlace(EditedRow(), unplaced);
   const SortKeys keys(cards_, *name_field_);
   for (const size_t position : unplaced) PlaceByName(position, keys);
   return true;

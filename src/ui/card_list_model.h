@@ -40,19 +40,17 @@ class CardListModel : public QAbstractTableModel {
 
  private:
   class SortKeys;
-  // Whether the card in edit is placed under the name it is being given.
-  enum class EditedCard { kAsListed, kPlacedAgain };
 
   // The cards listed: every card while none is hidden, else those the table
   // lets through.
   const std::vector<TzebRow*>& Listed() const { return all_listed_ ? sorted_ : visible_; }
-  void Update(EditedCard edited);
+  void Update();
   TzebRow* EditedRow();
   bool EditEndedUnheard();
   void SortAll();
   // Follows the table's one-row changes since the last update; false when
   // the cards changed otherwise, and must all be sorted again.
-  bool PlaceChangedRows(EditedCard edited);
+  bool PlaceChangedRows();
   // Takes out the card at the table position; false when none is listed there.
   bool Unlist(size_t position);
   // Takes out a listed row, to be placed again from its table position.
