@@ -2,11 +2,16 @@
 // text is given to the table, the table moves to the first match, the card
 // list reloads its rows (in name order) and the card commands take the count
 // of listed cards. Compared with the engine's filtered record count alone.
-// Then a contents search typed key by key over realistic cards.
+// Then, over realistic cards: a contents search typed key by key, a New,
+// rename and delete with the card list, a contents-search keystroke against
+// the engine's count, and a names search against a plain scan of the names.
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +65,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
-// A new card at 100 000 cards: the post, then the card list sorting every
-// name again.
+// A new card at 100 000 cards: the post, then the card list placing it. A
+// fixed number of cards, so that the cards stay about 100 000.
 void BM_NewCardWithList(benchmark::State& state) {
   TzebMemTable& cards = Cards();
   CardCommands commands(cards);
@@ -74,7 +79,7 @@ void BM_NewCardWithList(benchmark::State& state) {
   }
   state.counters["listed"] = model.rowCount();
 }
-BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // A word of the generated bodies whose last six letters are the rare
 // "OPLOST": its prefixes go from most cards down to a few hundred in 100 000.
@@ -127,6 +132,221 @@ BENCHMARK(BM_TypingContentsSearch)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The realistic card counts: 100 000, and 1 000 000 with
+// NOTAVO_BENCH_MILLION=1 (the first such run generates and imports them,
+// which takes minutes).
+std::vector<int64_t> RealisticCardCounts() {
+  const char* million = std::getenv("NOTAVO_BENCH_MILLION");
+  if (million != nullptr && std::string_view(million) == "1") return {100'000, 1'000'000};
+  return {100'000};
+}
+
+template <typename Step>
+double TimedMilliseconds(Step step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return MillisecondsSince(start);
+}
+
+// Whether the engine's side counts the cards it lets through.
+enum class EngineCount { kNone, kRecordCount };
+
+// The engine filtering by a search from every card shown, maybe counting.
+double EngineFilterMilliseconds(TzebMemTable& cards, std::string_view text, SearchField field,
+                                EngineCount count) {
+  const double milliseconds = TimedMilliseconds([&] {
+    cards.SetFilter(CardCommands::SearchFilterText(text, field));
+    cards.SetFiltered(true);
+    if (count == EngineCount::kRecordCount) benchmark::DoNotOptimize(cards.RecordCount());
+  });
+  cards.SetFiltered(false);
+  return milliseconds;
+}
+
+// Each side's mean milliseconds per iteration, and the measured side's time
+// over the reference's.
+void CountComparison(benchmark::State& state, const std::string& measured, double measured_ms,
+                     const std::string& reference, double reference_ms) {
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters[measured + "_ms"] = measured_ms / iterations;
+  state.counters[reference + "_ms"] = reference_ms / iterations;
+  state.counters["ratio"] = measured_ms / reference_ms;
+}
+
+// What the window does for a New, a rename and a delete, with the card list
+// following each (new_ms, rename_ms, delete_ms per card); the delete takes
+// the new card away again, so the cards stay as they were.
+void BM_NewRenameDeleteWithList(benchmark::State& state) {
+  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+  CardCommands commands(cards);
+  CardListModel model(cards);
+  model.Reload();
+  double new_ms = 0;
+  double rename_ms = 0;
+  double delete_ms = 0;
+  int64_t iteration = 0;
+  for (auto _ : state) {
+    const std::string number = std::to_string(iteration++);
+    new_ms += TimedMilliseconds([&] {
+      commands.AddCard("Meeting: new card " + number, 46000.5);
+      model.Reload();
+    });
+    rename_ms += TimedMilliseconds([&] {
+      commands.RenameCurrent("Garden: renamed card " + number);
+      model.Resort();
+      cards.Post();
+      model.Reload();
+    });
+    delete_ms += TimedMilliseconds([&] {
+      commands.DeleteCurrent();
+      model.Reload();
+    });
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["new_ms"] = new_ms / iterations;
+  state.counters["rename_ms"] = rename_ms / iterations;
+  state.counters["delete_ms"] = delete_ms / iterations;
+  state.counters["listed"] = model.rowCount();
+}
+BENCHMARK(BM_NewRenameDeleteWithList)
+    ->ArgsProduct({RealisticCardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// A card's body edited and the card deleted under a contents search, with
+// the card list following (edit_ms, delete_ms per card); a card that the
+// search finds is added before, untimed.
+void BM_EditAndDeleteUnderSearch(benchmark::State& state) {
+  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+  CardCommands commands(cards);
+  CardListModel model(cards);
+  commands.Search(kTypedWord, SearchField::kContents);
+  model.Reload();
+  double edit_ms = 0;
+  double delete_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    commands.AddCard("Project: found card", 46000.5, "A found " + std::string(kTypedWord));
+    model.Reload();
+    state.ResumeTiming();
+    edit_ms += TimedMilliseconds([&] {
+      cards.Edit();
+      cards.FieldByName(kCardText).SetAsString("Still " + std::string(kTypedWord));
+      cards.Post();
+      model.Reload();
+    });
+    delete_ms += TimedMilliseconds([&] {
+      commands.DeleteCurrent();
+      model.Reload();
+    });
+  }
+  state.counters["edit_ms"] = edit_ms / static_cast<double>(state.iterations());
+  state.counters["delete_ms"] = delete_ms / static_cast<double>(state.iterations());
+  state.counters["listed"] = model.rowCount();
+  commands.Search("", SearchField::kContents);
+}
+BENCHMARK(BM_EditAndDeleteUnderSearch)
+    ->ArgsProduct({RealisticCardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// Texts with many and with few matches: what the list spends grows with the
+// cards it lists, what the search spends with the text it reads.
+constexpr std::string_view kContentsTexts[] = {"H", "HOPLOST"};
+constexpr std::string_view kNamesTexts[] = {"G", "STROUS"};
+
+// One contents-search keystroke in the window (the search, the card list
+// and its count) against the engine's filtered count for the same text,
+// both from every card shown and with nothing remembered of other searches
+// (window_ms, engine_ms, ratio).
+void BM_ContentsKeystrokeAgainstEngine(benchmark::State& state) {
+  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+  const std::string_view text = kContentsTexts[state.range(1)];
+  CardCommands commands(cards);
+  CardListModel model(cards);
+  model.Reload();
+  double window_ms = 0;
+  double engine_ms = 0;
+  for (auto _ : state) {
+    engine_ms +=
+        EngineFilterMilliseconds(cards, text, SearchField::kContents, EngineCount::kRecordCount);
+    model.Reload();
+    window_ms += TimedMilliseconds([&] {
+      commands.Search(text, SearchField::kContents);
+      model.Reload();
+      benchmark::DoNotOptimize(model.rowCount());
+    });
+    state.counters["listed"] = model.rowCount();
+    commands.Search("", SearchField::kContents);
+    model.Reload();
+  }
+  CountComparison(state, "window", window_ms, "engine", engine_ms);
+}
+BENCHMARK(BM_ContentsKeystrokeAgainstEngine)
+    ->ArgsProduct({RealisticCardCounts(), {0, 1}})
+    ->ArgNames({"cards", "text"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The names as a plain program would hold them, and its search: each name
+// folded to ASCII capitals, then searched for the folded text.
+std::vector<std::string> NamesOf(TzebMemTable& cards) {
+  const TField& name = cards.FieldByName(kCardName);
+  std::vector<std::string> names;
+  names.reserve(cards.RowsInOrder().size());
+  for (TzebRow* row : cards.RowsInOrder()) names.emplace_back(cards.FieldText(row, name));
+  return names;
+}
+
+char FoldedAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+template <typename Names>
+int64_t ScanFolded(const Names& names, std::string_view text) {
+  std::string folded_text(text);
+  std::ranges::transform(folded_text, folded_text.begin(), FoldedAscii);
+  std::string folded;
+  int64_t matches = 0;
+  for (const std::string_view name : names) {
+    folded.resize(name.size());
+    std::ranges::transform(name, folded.begin(), FoldedAscii);
+    if (folded.find(folded_text) != std::string::npos) ++matches;
+  }
+  return matches;
+}
+
+// The names search as the engine filters, against the plain scan (filter_ms,
+// scan_ms, ratio); each filter starts from every card shown. The same scan
+// reading each name where the table keeps it, among the bodies (rows_scan_ms),
+// shows what the place of the names alone costs.
+void BM_NamesSearchAgainstScan(benchmark::State& state) {
+  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+  const std::string_view text = kNamesTexts[state.range(1)];
+  const std::vector<std::string> names = NamesOf(cards);
+  const TField& name_field = cards.FieldByName(kCardName);
+  const auto names_in_rows = cards.RowsInOrder() | std::views::transform([&](TzebRow* row) {
+                               return cards.FieldText(row, name_field);
+                             });
+  double filter_ms = 0;
+  double scan_ms = 0;
+  double rows_scan_ms = 0;
+  for (auto _ : state) {
+    filter_ms += EngineFilterMilliseconds(cards, text, SearchField::kNames, EngineCount::kNone);
+    scan_ms += TimedMilliseconds([&] { benchmark::DoNotOptimize(ScanFolded(names, text)); });
+    rows_scan_ms +=
+        TimedMilliseconds([&] { benchmark::DoNotOptimize(ScanFolded(names_in_rows, text)); });
+  }
+  state.counters["rows_scan_ms"] = rows_scan_ms / static_cast<double>(state.iterations());
+  CountComparison(state, "filter", filter_ms, "scan", scan_ms);
+  state.counters["matches"] = static_cast<double>(ScanFolded(names, text));
+}
+BENCHMARK(BM_NamesSearchAgainstScan)
+    ->ArgsProduct({RealisticCardCounts(), {0, 1}})
+    ->ArgNames({"cards", "text"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 }  // namespace notavo

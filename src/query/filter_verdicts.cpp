@@ -12,12 +12,16 @@ void FilterVerdicts::KeepFailures() {
   std::replace(verdicts_.begin(), verdicts_.end(), Verdict::kPasses, Verdict::kUntested);
 }
 
-void FilterVerdicts::Follow(uint64_t rows_version, size_t slots) {
-  if (rows_version != rows_version_) {
+void FilterVerdicts::ForgetChanged(const std::optional<std::vector<TzebRowChange>>& changes) {
+  if (!changes) {
     Forget();
-    rows_version_ = rows_version;
+    return;
   }
-  if (verdicts_.size() < slots) verdicts_.resize(slots, Verdict::kUntested);
+  // A deleted row's slot may hold a new row by now.
+  for (const TzebRowChange& change : *changes) {
+    if (change.Slot >= 0 && static_cast<size_t>(change.Slot) < verdicts_.size())
+      verdicts_[static_cast<size_t>(change.Slot)] = Verdict::kUntested;
+  }
 }
 
 }  // namespace notavo

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "table/row.h"
 
 namespace notavo {
 
@@ -19,9 +22,17 @@ class FilterVerdicts {
   // Forgets the passes; the failures stand for a filter that lets through no
   // row the last one held back.
   void KeepFailures();
-  // Makes room for `slots` slots; when the rows have changed since
-  // rows_version, every verdict is forgotten first.
-  void Follow(uint64_t rows_version, size_t slots);
+  // Makes room for `slot_count` slots and follows the rows to rows_version: what
+  // was said of the rows that changed since is forgotten, of every row when
+  // changes_since(version) cannot tell which rows changed since then.
+  template <typename ChangesSince>
+  void Follow(uint64_t rows_version, size_t slot_count, const ChangesSince& changes_since) {
+    if (rows_version != rows_version_) {
+      ForgetChanged(changes_since(rows_version_));
+      rows_version_ = rows_version;
+    }
+    if (verdicts_.size() < slot_count) verdicts_.resize(slot_count, Verdict::kUntested);
+  }
 
   // Slots are the rows' SlotId, below the count given to Follow.
   Verdict Of(int32_t slot) const { return verdicts_[static_cast<size_t>(slot)]; }
@@ -31,6 +42,8 @@ class FilterVerdicts {
   }
 
  private:
+  void ForgetChanged(const std::optional<std::vector<TzebRowChange>>& changes);
+
   std::vector<Verdict> verdicts_;
   uint64_t rows_version_ = 0;
 };

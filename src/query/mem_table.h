@@ -34,8 +34,9 @@ class TzebMemTable : public TzebCustomMemTable {
   // it on an open table parses it (failing with the parse error) and, while
   // filtering is on, moves to the first visible row.
   //
-  // A filter that only matches text (MatchesTextOnly) tests each row once
-  // while the rows stay as they are, and tests them all as soon as filtering
+  // A filter that only matches text (MatchesTextOnly) tests each row once,
+  // and again only after a post or a delete changed that row (every row
+  // after other changes of the rows), and tests them all as soon as filtering
   // starts, spread over the processor's cores; a row whose test fails with an
   // error is left to the cursor, which raises it when it gets there.
   const std::string& Filter() const { return filter_text_; }
@@ -93,6 +94,8 @@ class TzebMemTable : public TzebCustomMemTable {
  private:
   void ParseFilter(FilterChange change = FilterChange::kReplaces);
   bool EvaluateFilter(TzebRow* row);
+  // Brings verdicts_ in line with the rows as they are now.
+  void FollowRowsInVerdicts();
   // The row's slot in verdicts_, or -1 when its verdict is not kept.
   int32_t VerdictSlot(TzebRow* row);
   void TestUntestedRows();

@@ -218,7 +218,7 @@ bool TzebMemTable::FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) 
   TestUntestedRows();
   const std::vector<TzebRow*>& rows = RowsInOrder();
   const std::vector<TzebRow*>& stored = Common().Rows();
-  verdicts_.Follow(RowsVersion(), stored.size());
+  FollowRowsInVerdicts();
   for (size_t position = 0; position < rows.size(); ++position) {
     TzebRow* row = rows[position];
     const int32_t slot = position < stored.size() && stored[position] == row
@@ -238,10 +238,15 @@ bool TzebMemTable::EvaluateFilter(TzebRow* row) {
   return EvaluateFilterTree(*filter_tree_, record);
 }
 
+void TzebMemTable::FollowRowsInVerdicts() {
+  verdicts_.Follow(RowsVersion(), Common().Rows().size(),
+                   [this](uint64_t since) { return RowChangesSince(since); });
+}
+
 int32_t TzebMemTable::VerdictSlot(TzebRow* row) {
   if (!keeps_verdicts_ || !row->IsStored()) return -1;
   const std::vector<TzebRow*>& stored = Common().Rows();
-  verdicts_.Follow(RowsVersion(), stored.size());
+  FollowRowsInVerdicts();
   const int32_t slot = row->SlotId;
   const bool held = slot >= 0 && static_cast<size_t>(slot) < stored.size() &&
                     stored[static_cast<size_t>(slot)] == row;
@@ -255,7 +260,7 @@ void TzebMemTable::TestUntestedRows() {
   if (!keeps_verdicts_) return;
   // By slot, the rows need not be read to know which are untested.
   const std::vector<TzebRow*>& stored = Common().Rows();
-  verdicts_.Follow(RowsVersion(), stored.size());
+  FollowRowsInVerdicts();
   std::vector<TzebRow*> untested;
   for (size_t slot = 0; slot < stored.size(); ++slot) {
     if (stored[slot] != nullptr &&

@@ -443,11 +443,14 @@ void TzebCustomMemTable::InternalPost() {
         buffer->PriorVersion = common_->CloneRow(stored, true);
       }
     }
-    MaintainIndexes(IndexChange::kEdit, row_cursor_, buffer, stored);
+    const int before = row_cursor_;
+    MaintainIndexes(IndexChange::kEdit, before, buffer, stored);
     common_->MoveVarData(buffer, stored);
     ++rows_version_;
     stored->RowFlags |= TzebRow::kStoredFlag;
     stored->TransLevel = common_->TransLevel;
+    const int after = PlaceInCurrentIndex(stored, {before, pending_reposition_pos_});
+    if (after >= 0) KeepRowChange({before, after, stored->SlotId});
     return;
   }
   // Insert: the new row takes over the buffer's blocks instead of copies of them.
@@ -466,13 +469,20 @@ void TzebCustomMemTable::InternalPost() {
   ++rows_version_;
   const bool appended = GetBookmarkFlag(buffer) == TBookmarkFlag::bfEOF;
   MaintainIndexes(IndexChange::kInsert, appended ? -1 : insert_pos_, row, nullptr);
+  const int after = PlaceInCurrentIndex(row, {pending_reposition_pos_});
+  if (after >= 0) KeepRowChange({-1, after, row->SlotId});
 }
 
 void TzebCustomMemTable::InternalDelete() {
   StorageLock lock(*common_);
   TzebRow* stored = CurrentIndex().References[static_cast<size_t>(row_cursor_)];
-  MaintainIndexes(IndexChange::kDelete, row_cursor_, nullptr, stored);
+  const int before = row_cursor_;
+  const int count_before = CurrentIndex().Count();
+  MaintainIndexes(IndexChange::kDelete, before, nullptr, stored);
   ++rows_version_;
+  // The row left the current index from where the cursor had it.
+  if (CurrentIndex().Count() == count_before - 1 && pending_reposition_pos_ == before)
+    KeepRowChange({before, -1, stored->SlotId});
   if (common_->EnableVersioning) {
     stored->PriorVersion = common_->CloneRow(stored, true);
     stored->RowStatus = rsDeleted;
@@ -708,6 +718,50 @@ int TzebCustomMemTable::CompareBookmarksHook(const TBookmark& a, const TBookmark
   }
   if (difference == 0) difference = row_a->SlotId - row_b->SlotId;
   return (difference > 0) - (difference < 0);
+}
+
+// ---------------------------------------------------------------- one-row changes
+
+namespace {
+
+// How many one-row changes a table keeps: enough for a view that missed a
+// few posts (a pending edit posted by New before the new card's own post).
+constexpr size_t kKeptRowChanges = 16;
+
+}  // namespace
+
+int TzebCustomMemTable::PlaceInCurrentIndex(TzebRow* row, std::initializer_list<int> candidates) {
+  const std::vector<TzebRow*>& rows = CurrentIndex().References;
+  for (const int position : candidates) {
+    if (position >= 0 && position < static_cast<int>(rows.size()) &&
+        rows[static_cast<size_t>(position)] == row)
+      return position;
+  }
+  return -1;
+}
+
+void TzebCustomMemTable::KeepRowChange(TzebRowChange change) {
+  if (recent_row_changes_.size() == kKeptRowChanges)
+    recent_row_changes_.erase(recent_row_changes_.begin());
+  recent_row_changes_.emplace_back(rows_version_, change);
+}
+
+std::optional<std::vector<TzebRowChange>> TzebCustomMemTable::RowChangesSince(
+    uint64_t since) const {
+  if (since > rows_version_ || rows_version_ - since > recent_row_changes_.size())
+    return std::nullopt;
+  const size_t count = static_cast<size_t>(rows_version_ - since);
+  std::vector<TzebRowChange> changes;
+  changes.reserve(count);
+  // Every version since then must have come with a kept change; a version
+  // without one was a change of another kind.
+  const size_t first = recent_row_changes_.size() - count;
+  for (size_t i = first; i < recent_row_changes_.size(); ++i) {
+    const auto& [version, change] = recent_row_changes_[i];
+    if (version != since + 1 + (i - first)) return std::nullopt;
+    changes.push_back(change);
+  }
+  return changes;
 }
 
 // ---------------------------------------------------------------- visibility

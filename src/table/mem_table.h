@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +147,12 @@ class TzebCustomMemTable : public TDataSet {
   // that caches rows compares them to know when to reload.
   uint64_t RowsVersion() const { return rows_version_; }
   uint64_t ContentVersion() const { return rows_version_ + visibility_version_; }
+  // The changes that took RowsVersion from `since` to its value now, oldest
+  // first, when each of them was one row's and the table still keeps them
+  // (the last few): a view that keeps rows places those rows instead of
+  // reading them all again. None when anything else changed the rows since
+  // (a load, an empty table, another index).
+  std::optional<std::vector<TzebRowChange>> RowChangesSince(uint64_t since) const;
   // For views that keep rows themselves (a list sorted its own way): the
   // stored rows in the current index's order, valid until RowsVersion
   // changes, and whether a row is visible now (the filter and the visible
@@ -275,6 +283,10 @@ class TzebCustomMemTable : public TDataSet {
   TzebRow* ValidBookmarkRow(const TBookmark& bookmark);
   void CheckClosed() const;
   void RunBeforeCloseOnce();
+  // The first of the candidate positions at which the current index holds
+  // the row; -1 when none does.
+  int PlaceInCurrentIndex(TzebRow* row, std::initializer_list<int> candidates);
+  void KeepRowChange(TzebRowChange change);
 
   TIndexDefs index_defs_;
   int table_id_ = 0;
@@ -284,6 +296,8 @@ class TzebCustomMemTable : public TDataSet {
   bool needs_filtering_ = false;
   TzebRow* record_under_test_ = nullptr;
   uint64_t visibility_version_ = 0;
+  // The last few one-row changes, each with the RowsVersion it brought.
+  std::vector<std::pair<uint64_t, TzebRowChange>> recent_row_changes_;
   FilterRecordEvent on_filter_record_;
 };
 

@@ -28,6 +28,17 @@ struct TzebRow {
   static constexpr uint8_t kStoredFlag = 1;
 };
 
+// One stored row that a post or a delete added, rewrote or removed: where it
+// stood in the table's current order (RowsInOrder) before and where it stands
+// after (-1: not there), and its storage slot.
+struct TzebRowChange {
+  int PositionBefore = -1;
+  int PositionAfter = -1;
+  int32_t Slot = -1;
+
+  bool operator==(const TzebRowChange&) const = default;
+};
+
 enum TzebRowStatus : uint8_t {
   rsUnmodified = 0,
   rsModified = 1,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ranges>
+#include <string>
 
 #include "cards/card_table.h"
 #include "ui/text_edge.h"
@@ -15,13 +17,40 @@ bool NameBefore(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+// Cards of one name keep the table's row order among themselves.
+bool SortsBefore(std::string_view a, size_t a_position, std::string_view b, size_t b_position) {
+  if (NameBefore(a, b)) return true;
+  return !NameBefore(b, a) && a_position < b_position;
+}
+
 }  // namespace
+
+// The names cards sort by: a card in edit shows the name it is being given,
+// and sorts by it.
+class CardListModel::SortKeys {
+ public:
+  SortKeys(TzebMemTable& cards, const TField& name_field)
+      : cards_(cards),
+        name_field_(name_field),
+        edited_(cards.State() == TDataSetState::dsEdit ? cards.CurrentStoredRow() : nullptr),
+        edited_name_(edited_ != nullptr ? name_field.AsString() : std::string()) {}
+
+  std::string_view NameOf(TzebRow* row) const {
+    return row == edited_ ? std::string_view(edited_name_) : cards_.FieldText(row, name_field_);
+  }
+
+ private:
+  TzebMemTable& cards_;
+  const TField& name_field_;
+  TzebRow* const edited_;
+  const std::string edited_name_;
+};
 
 CardListModel::CardListModel(TzebMemTable& cards, QObject* parent)
     : QAbstractTableModel(parent), cards_(cards) {}
 
 int CardListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+  return parent.isValid() ? 0 : static_cast<int>(Listed().size());
 }
 
 int CardListModel::columnCount(const QModelIndex& parent) const {
@@ -56,21 +85,44 @@ bool CardListModel::Reload() {
     beginResetModel();
     name_field_ = nullptr;
     sorted_.clear();
+    sorted_positions_.clear();
     visible_.clear();
+    all_listed_ = true;
+    listed_in_edit_ = nullptr;
     rows_version_ = content_version_ = UINT64_MAX;
     endResetModel();
     return true;
   }
-  if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_)
+  if (cards_.ContentVersion() == content_version_ && cards_.RowsVersion() == rows_version_ &&
+      !EditEndedUnheard())
     return false;
+  Update();
+  return true;
+}
+
+void CardListModel::Resort() {
+  if (cards_.Active()) Update();
+}
+
+void CardListModel::Update() {
   beginResetModel();
   name_field_ = cards_.FindField(kCardName);
-  if (cards_.RowsVersion() != rows_version_) SortAll();
+  if (!PlaceChangedRows()) SortAll();
   FilterVisible();
   rows_version_ = cards_.RowsVersion();
   content_version_ = cards_.ContentVersion();
+  listed_in_edit_ = EditedRow();
   endResetModel();
-  return true;
+}
+
+TzebRow* CardListModel::EditedRow() {
+  return cards_.State() == TDataSetState::dsEdit ? cards_.CurrentStoredRow() : nullptr;
+}
+
+// A card listed while in edit may be listed under the name it was being
+// given; an edit that ends without a post leaves that name behind.
+bool CardListModel::EditEndedUnheard() {
+  return listed_in_edit_ != nullptr && EditedRow() != listed_in_edit_;
 }
 
 void CardListModel::SortAll() {
@@ -79,53 +131,110 @@ void CardListModel::SortAll() {
   sorted_positions_.resize(rows.size());
   std::iota(sorted_positions_.begin(), sorted_positions_.end(), size_t{0});
   if (name_field_ == nullptr) return;
-  // A card in edit shows the name it is being given, and sorts by it.
-  TzebRow* edited = cards_.State() == TDataSetState::dsEdit ? cards_.CurrentStoredRow() : nullptr;
-  const std::string edited_name = edited != nullptr ? name_field_->AsString() : std::string();
+  const SortKeys keys(cards_, *name_field_);
   std::vector<std::pair<std::string_view, size_t>> keyed;
   keyed.reserve(rows.size());
-  for (size_t position = 0; position < rows.size(); ++position) {
-    TzebRow* row = rows[position];
-    keyed.emplace_back(
-        row == edited ? std::string_view(edited_name) : cards_.FieldText(row, *name_field_),
-        position);
-  }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+  for (size_t position = 0; position < rows.size(); ++position)
+    keyed.emplace_back(keys.NameOf(rows[position]), position);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return SortsBefore(a.first, a.second, b.first, b.second);
+  });
   for (size_t i = 0; i < keyed.size(); ++i) {
     sorted_positions_[i] = keyed[i].second;
     sorted_[i] = rows[keyed[i].second];
   }
 }
 
-void CardListModel::FilterVisible() {
-  if (!cards_.NeedsFiltering()) {
-    visible_ = sorted_;
-    return;
+bool CardListModel::PlaceChangedRows() {
+  if (name_field_ == nullptr) return false;
+  const std::optional<std::vector<TzebRowChange>> changes = cards_.RowChangesSince(rows_version_);
+  if (!changes) return false;
+  // The cards added or rewritten, by table position, are placed once every
+  // change has moved the positions: one of them may be gone by then.
+  std::vector<size_t> unplaced;
+  for (const TzebRowChange& change : *changes) {
+    if (change.PositionBefore >= 0) {
+      const auto before = static_cast<size_t>(change.PositionBefore);
+      if (std::erase(unplaced, before) == 0 && !Unlist(before)) return false;
+      ShiftPositions(before + 1, -1, unplaced);
+    }
+    if (change.PositionAfter >= 0) {
+      const auto after = static_cast<size_t>(change.PositionAfter);
+      // An appended card moves no other.
+      if (after < sorted_positions_.size() + unplaced.size()) ShiftPositions(after, 1, unplaced);
+      unplaced.push_back(after);
+    }
   }
+  if (sorted_.size() + unplaced.size() != cards_.RowsInOrder().size()) return false;
+  // Every card still listed is in the table now, so a row found among them
+  // may be read. The card in edit sorts by the name it is being given, which
+  // the list may not have heard of yet.
+  if (EditEndedUnheard()) TakeOutToPlace(listed_in_edit_, unplaced);
+  TakeOutToPlace(EditedRow(), unplaced);
+  const SortKeys keys(cards_, *name_field_);
+  for (const size_t position : unplaced) PlaceByName(position, keys);
+  return true;
+}
+
+void CardListModel::TakeOutToPlace(const TzebRow* row, std::vector<size_t>& unplaced) {
+  if (row == nullptr) return;
+  const auto found = std::find(sorted_.begin(), sorted_.end(), row);
+  if (found == sorted_.end()) return;
+  const auto index = static_cast<size_t>(found - sorted_.begin());
+  unplaced.push_back(sorted_positions_[index]);
+  TakeOut(index);
+}
+
+bool CardListModel::Unlist(size_t position) {
+  const auto found = std::find(sorted_positions_.begin(), sorted_positions_.end(), position);
+  if (found == sorted_positions_.end()) return false;
+  TakeOut(static_cast<size_t>(found - sorted_positions_.begin()));
+  return true;
+}
+
+void CardListModel::TakeOut(size_t index) {
+  sorted_.erase(sorted_.begin() + static_cast<ptrdiff_t>(index));
+  sorted_positions_.erase(sorted_positions_.begin() + static_cast<ptrdiff_t>(index));
+}
+
+void CardListModel::ShiftPositions(size_t from, int shift, std::vector<size_t>& unplaced) {
+  const auto shift_one = [from, shift](size_t& position) {
+    if (position >= from) position = static_cast<size_t>(static_cast<ptrdiff_t>(position) + shift);
+  };
+  std::ranges::for_each(sorted_positions_, shift_one);
+  std::ranges::for_each(unplaced, shift_one);
+}
+
+// Cards sort by name, then by table position; the list is already in that
+// order, so the card goes where a binary search finds its key.
+void CardListModel::PlaceByName(size_t position, const SortKeys& keys) {
+  TzebRow* row = cards_.RowsInOrder()[position];
+  const std::string_view name = keys.NameOf(row);
+  const auto indexes = std::views::iota(size_t{0}, sorted_.size());
+  const auto at = std::ranges::partition_point(indexes, [&](size_t index) {
+    return SortsBefore(keys.NameOf(sorted_[index]), sorted_positions_[index], name, position);
+  });
+  const ptrdiff_t index = at - indexes.begin();
+  sorted_.insert(sorted_.begin() + index, row);
+  sorted_positions_.insert(sorted_positions_.begin() + index, position);
+}
+
+void CardListModel::FilterVisible() {
+  visible_.clear();
+  all_listed_ = !cards_.NeedsFiltering();
+  if (all_listed_) return;
   // The table answers in its own row order, in which the rows lie in memory;
   // asked in name order, a million cards would each cost a cache miss.
   const std::vector<bool> visible_at = cards_.VisibilityInOrder();
-  visible_.clear();
   for (size_t i = 0; i < sorted_.size(); ++i) {
     if (visible_at[sorted_positions_[i]]) visible_.push_back(sorted_[i]);
   }
 }
 
-void CardListModel::Resort() {
-  if (!cards_.Active()) return;
-  beginResetModel();
-  name_field_ = cards_.FindField(kCardName);
-  SortAll();
-  FilterVisible();
-  rows_version_ = cards_.RowsVersion();
-  content_version_ = cards_.ContentVersion();
-  endResetModel();
-}
-
 int CardListModel::RowOf(const TzebRow* row) const {
-  const auto found = std::find(visible_.begin(), visible_.end(), row);
-  return found == visible_.end() ? -1 : static_cast<int>(found - visible_.begin());
+  const std::vector<TzebRow*>& listed = Listed();
+  const auto found = std::find(listed.begin(), listed.end(), row);
+  return found == listed.end() ? -1 : static_cast<int>(found - listed.begin());
 }
 
 }  // namespace notavo

@@ -137,6 +137,32 @@ TEST_F(TableFilterTest, ANarrowingFilterTestsOnlyTheCardsTheLastOneLetThrough) {
   EXPECT_EQ(cards->RecordCount(), 3);
 }
 
+// A post or a delete forgets what the filter said of that one card; the
+// others keep their answers, unless more cards changed unheard than the
+// table keeps track of. "a" is no narrowing of "bob", which shows which cards were tested.
+TEST_F(TableFilterTest, AChangeOfOneCardTestsThatCardAlone) {
+  Search("bob");
+  Search("a", "NAME", FilterChange::kNarrows);
+  cards->SetFiltered(false);
+  ASSERT_TRUE(cards->Locate(kCardId, {Variant(int64_t{4})}, 0));
+  cards->Edit();
+  Field(kCardText).SetAsString("edited");
+  cards->Post();
+  cards->SetFiltered(true);
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{"Dora"});
+  AddCard("Hank");
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Dora", "Hank"}));
+  // Zed takes the slot Dora leaves, not her answer.
+  cards->First();
+  cards->Delete();
+  AddCard("Zed");
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{"Hank"});
+  cards->SetFiltered(false);
+  for (int i = 0; i < 20; ++i) AddCard("Item " + std::to_string(i));
+  cards->SetFiltered(true);
+  EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Anna Smith", "carl smithson", "Hank"}));
+}
+
 // Enough cards for the test to be shared out among threads.
 TEST_F(TableFilterTest, ManyCardsAreTestedTogetherWithTheSameAnswers) {
   constexpr int kCards = 20'000;
