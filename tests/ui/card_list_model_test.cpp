@@ -11,10 +11,10 @@
 namespace notavo::testing {
 namespace {
 
-// Ten cards whose names sort by code, not as a reader would: capitals before
-// small letters, É and € after z, and two cards of one name. Windows-1252.
-constexpr const char* kFixtureNames[] = {"Cleo", "anna", "Anna",        "Bert", "\xC9mile",
-                                         "Anna", "Dan",  "\x80 budget", "Zoe",  "Annabel"};
+// Ten cards whose names sort by code point, not as a reader would: capitals
+// before small letters, É and € after z, and two cards of one name.
+constexpr const char* kFixtureNames[] = {"Cleo", "anna", "Anna",     "Bert", "Émile",
+                                         "Anna", "Dan",  "€ budget", "Zoe",  "Annabel"};
 
 }  // namespace
 
