@@ -17,7 +17,7 @@ BlockArena::~BlockArena() {
 }
 
 uint8_t* BlockArena::Allocate(size_t size) {
-  size = (size + 3) & ~size_t{3};
+  size = (size + 7) & ~size_t{7};
   if (static_cast<size_t>(end_ - next_) < size) AddChunk();
   uint8_t* piece = next_;
   next_ += size;

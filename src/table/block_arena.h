@@ -6,14 +6,16 @@
 
 namespace notavo {
 
-// Memory for the value blocks a load makes by the hundred thousand, handed
-// out in order from large chunks instead of one allocation each: a load
-// then costs no allocator call per value, touches fresh memory in huge
-// pages where the system offers them, and the blocks go all at once with
-// the arena instead of one by one.
+// Memory for the rows and value blocks a load makes by the hundred thousand,
+// handed out in order from large chunks instead of one allocation each: a
+// load then costs no allocator call per row or value, touches fresh memory
+// in huge pages where the system offers them, keeps what one pass reads
+// (rows, names) side by side, and it all goes at once with the arena instead
+// of piece by piece.
 //
 // A piece is never given back alone (var_block.h leaves a released arena
-// block where it is); all of them stay valid until the arena is destroyed.
+// block where it is, TzebCommon::FreeRow an arena row); all of them stay
+// valid until the arena is destroyed.
 // Not thread-safe: one load at a time, under the storage's lock.
 class BlockArena {
  public:
@@ -25,7 +27,7 @@ class BlockArena {
   // The largest piece taken from a chunk; a larger one belongs on the heap.
   static constexpr size_t kLargestPiece = size_t{64} << 10;
 
-  // `size` bytes aligned to 4, size <= kLargestPiece. Throws std::bad_alloc
+  // `size` bytes aligned to 8, size <= kLargestPiece. Throws std::bad_alloc
   // when the system has no memory left.
   uint8_t* Allocate(size_t size);
 

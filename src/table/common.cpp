@@ -158,23 +158,34 @@ uint8_t* TzebCommon::BookmarkEntry(TzebRow* row, int table_id) const {
 
 // ---------------------------------------------------------------- rows
 
-VarBlock TzebCommon::MakeValueBlock(const void* bytes, size_t length) {
-  return loading_blocks_ ? MakeBlockCopy(bytes, length, load_arena_) : MakeBlockCopy(bytes, length);
+VarBlock TzebCommon::MakeValueBlock(const void* bytes, size_t length, ValueKind kind) {
+  if (!loading_blocks_) return MakeBlockCopy(bytes, length);
+  return MakeBlockCopy(bytes, length, kind == ValueKind::kField ? field_arena_ : blob_arena_);
 }
 
 TzebRow* TzebCommon::AllocRow() const {
-  void* memory = std::malloc(RowSize());
-  if (memory == nullptr) throw std::bad_alloc();
-  auto* row = static_cast<TzebRow*>(memory);
+  TzebRow* row;
+  if (loading_blocks_ && RowSize() <= BlockArena::kLargestPiece) {
+    row = reinterpret_cast<TzebRow*>(row_arena_.Allocate(RowSize()));
+    row->RowFlags = TzebRow::kArenaFlag;
+  } else {
+    row = static_cast<TzebRow*>(std::malloc(RowSize()));
+    if (row == nullptr) throw std::bad_alloc();
+    row->RowFlags = 0;
+  }
   ResetRow(row);
   return row;
+}
+
+void TzebCommon::FreeRowMemory(TzebRow* row) {
+  if (!(row->RowFlags & TzebRow::kArenaFlag)) std::free(row);
 }
 
 void TzebCommon::ResetRow(TzebRow* row) const {
   row->RowPos = -1;
   row->SlotId = -1;
   row->UniqueId = -1;
-  row->RowFlags = 0;
+  row->RowFlags &= TzebRow::kArenaFlag;
   row->RowStatus = rsUnmodified;
   row->TransLevel = -1;
   row->RowTag = 0;
@@ -235,11 +246,11 @@ void TzebCommon::FreeRow(TzebRow* row, RowParts parts) const {
     while (version != nullptr) {
       TzebRow* older = version->PriorVersion;
       if (with_blocks) FreeVarData(version);
-      std::free(version);
+      FreeRowMemory(version);
       version = older;
     }
   }
-  std::free(row);
+  FreeRowMemory(row);
 }
 
 void TzebCommon::MoveVarData(TzebRow* source, TzebRow* target) const {

@@ -78,6 +78,8 @@ class TzebCommon {
   // --- rows
   // A new row of the layout's size, all zero: owned by the caller until
   // AddRow or AppendStoredRow hands it to the storage; FreeRow frees it.
+  // While a load reads records it comes from the rows' arena, where FreeRow
+  // leaves it until the storage goes.
   TzebRow* AllocRow() const;
   void ResetRow(TzebRow* row) const;
   void CopyRowInto(const TzebRow* source, TzebRow* target) const;
@@ -108,9 +110,12 @@ class TzebCommon {
 
   // --- value blocks
   // A block holding a copy of the bytes: while a load reads records, from
-  // the load's arena, which lives as long as this storage (block_arena.h);
-  // at any other time from the heap, so that editing leaves no holes.
-  VarBlock MakeValueBlock(const void* bytes, size_t length);
+  // an arena of the load, which lives as long as this storage
+  // (block_arena.h); at any other time from the heap, so that editing leaves
+  // no holes. Short values such as names and blobs such as bodies take
+  // arenas of their own, so that a pass over the names reads names only.
+  enum class ValueKind { kField, kBlob };
+  VarBlock MakeValueBlock(const void* bytes, size_t length, ValueKind kind);
   // While one lives, a load is reading records.
   class LoadingScope {
    public:
@@ -156,13 +161,16 @@ class TzebCommon {
   std::vector<TzebCustomMemTable*>& AttachedTables() { return attached_tables_; }
 
  private:
+  static void FreeRowMemory(TzebRow* row);
   void DrawDataId();
   void ComposeLocaleID();
 
   TzebCustomMemTable* owner_;
   std::recursive_mutex mutex_;
   // Declared before the rows, so that it goes after them.
-  BlockArena load_arena_;
+  mutable BlockArena row_arena_;
+  BlockArena field_arena_;
+  BlockArena blob_arena_;
   bool loading_blocks_ = false;
   std::vector<TzebRow*> rows_;
   std::vector<int32_t> free_slots_;

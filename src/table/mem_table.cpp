@@ -50,6 +50,10 @@ size_t StoredLength(FieldType type, const uint8_t* bytes, size_t size) {
   return size;
 }
 
+TzebCommon::ValueKind ValueKindOf(const TField& field) {
+  return field.IsBlob() ? TzebCommon::ValueKind::kBlob : TzebCommon::ValueKind::kField;
+}
+
 }  // namespace
 
 TzebCustomMemTable::TzebCustomMemTable(std::string name)
@@ -340,12 +344,13 @@ void TzebCustomMemTable::WriteVariableLength(uint8_t* slot, const TField& field,
   if ((common_->FieldFlags(field.FieldNo()) & kFieldCompressed) && OnCompressField) {
     std::string bytes(static_cast<const char*>(source), field.DataSize());
     OnCompressField(*this, const_cast<TField&>(field), bytes);
-    SetSlotBlock(slot, common_->MakeValueBlock(bytes.data(), bytes.size()));
+    SetSlotBlock(slot, common_->MakeValueBlock(bytes.data(), bytes.size(), ValueKindOf(field)));
     return;
   }
   const auto* bytes = static_cast<const uint8_t*>(source);
-  SetSlotBlock(slot, common_->MakeValueBlock(
-                         bytes, StoredLength(field.DataType(), bytes, field.DataSize())));
+  SetSlotBlock(
+      slot, common_->MakeValueBlock(bytes, StoredLength(field.DataType(), bytes, field.DataSize()),
+                                    ValueKindOf(field)));
 }
 
 std::unique_ptr<MemoryStream> TzebCustomMemTable::CreateBlobStreamHook(TField& field,
@@ -378,7 +383,9 @@ void TzebCustomMemTable::SetBlobData(TField& field, std::string_view bytes) {
   uint8_t* slot = SlotOf(WorkingRow(), field);
   if (slot == nullptr) return;
   ReleaseBlock(SlotBlock(slot));
-  SetSlotBlock(slot, bytes.empty() ? nullptr : common_->MakeValueBlock(bytes.data(), bytes.size()));
+  SetSlotBlock(slot, bytes.empty() ? nullptr
+                                   : common_->MakeValueBlock(bytes.data(), bytes.size(),
+                                                             TzebCommon::ValueKind::kBlob));
   slot[0] = bytes.empty() ? 0 : kValuePresent;
   NotifyFieldChange(field);
 }

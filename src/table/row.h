@@ -15,7 +15,7 @@ struct TzebRow {
   int32_t RowPos;      // position in the current order when fetched; -1 when none
   int32_t SlotId;      // index in the storage's row list; -1 when not stored
   int32_t UniqueId;    // identifier given when stored; -1 when none
-  uint8_t RowFlags;    // bit 0: the row belongs to the storage
+  uint8_t RowFlags;    // bit 0: the row belongs to the storage; bit 1: in an arena
   uint8_t RowStatus;   // TzebRowStatus
   int32_t TransLevel;  // transaction level of the last change; -1 when none
   uint32_t RowTag;     // free value, copied with the row
@@ -26,6 +26,7 @@ struct TzebRow {
   bool IsStored() const { return (RowFlags & kStoredFlag) != 0; }
 
   static constexpr uint8_t kStoredFlag = 1;
+  static constexpr uint8_t kArenaFlag = 2;  // freed with the storage's arena, never alone
 };
 
 // One stored row that a post or a delete added, rewrote or removed: where it
