@@ -28,6 +28,9 @@ constexpr int kProgressStep = 100;
 // never interprets bytes past the last value asked for, so the piece size
 // changes nothing else.
 constexpr size_t kLoadReadPiece = size_t{1} << 20;
+// A save hands the file its bytes in pieces this large, for the same reason;
+// a piece is written whole or the save fails as before.
+constexpr size_t kSaveWritePiece = size_t{1} << 20;
 
 bool SizeFitsType(FieldType type, int32_t size) {
   switch (type) {
@@ -164,7 +167,8 @@ std::vector<TField*> TzebCustomBinaryStreamFormat::ChosenColumns(TzebCustomMemTa
 
 void TzebCustomBinaryStreamFormat::BeginSave(TzebCustomMemTable& table) {
   TzebCustomStreamFormat::BeginSave(table);
-  writer_ = std::make_unique<ValueWriter>(*LayoutStream(), static_cast<size_t>(buffer_size_));
+  writer_ = std::make_unique<ValueWriter>(
+      *LayoutStream(), std::max(static_cast<size_t>(buffer_size_), kSaveWritePiece));
   writer_->WriteSignature();
   writer_->WriteInteger(kCurrentLayoutVersion);
 }
