@@ -1,7 +1,7 @@
 // Saving and loading 100 000 cards with ~1 KB bodies (~110 MB) through the
 // data file format, next to plain file I/O on the same bytes: writing them
 // to a new file and syncing it, and reading the file into memory. Prints the
-// ratios against their targets after the runs, with the heap the loaded
+// ratios against their targets after the runs, with the memory the loaded
 // table takes against the bytes of its names and bodies.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -48,7 +48,7 @@ struct Run {
   std::unique_ptr<TzebMemTable> cards = bench::MakeSampleCards();
   size_t payload_bytes = 0;
   size_t file_bytes = 0;
-  size_t loaded_heap_bytes = 0;
+  size_t loaded_memory_bytes = 0;
   double save_seconds = std::numeric_limits<double>::max();
   double plain_write_seconds = std::numeric_limits<double>::max();
   double load_seconds = std::numeric_limits<double>::max();
@@ -115,12 +115,12 @@ void BM_LoadDataFile(benchmark::State& state) {
     state.PauseTiming();
     loaded->Close();
     malloc_trim(0);
-    const size_t before = bench::HeapInUse();
+    const size_t before = bench::ResidentBytes();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     LoadFromFileWithFormat(*loaded, run.folder.Path("cards.data"), &format);
     run.load_seconds = std::min(run.load_seconds, SecondsSince(start));
-    run.loaded_heap_bytes = bench::HeapInUse() - before;
+    run.loaded_memory_bytes = bench::ResidentBytes() - before;
   }
   if (loaded->RecordCount() != kCards) state.SkipWithError("the load lost cards");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * run.file_bytes));
@@ -143,7 +143,7 @@ void PrintTargets() {
   const Run& run = Shared();
   const double save = run.save_seconds / run.plain_write_seconds;
   const double load = run.load_seconds / run.plain_read_seconds;
-  const double heap = static_cast<double>(run.loaded_heap_bytes) / run.payload_bytes;
+  const double heap = static_cast<double>(run.loaded_memory_bytes) / run.payload_bytes;
   std::printf("\n%d cards, file %.1f MB, names and bodies %.1f MB (best of %d runs)\n", kCards,
               run.file_bytes / 1e6, run.payload_bytes / 1e6, kRuns);
   std::printf("save with sync %.0f ms / plain write and sync %.0f ms = %.2fx (target 1.5x) %s\n",
@@ -151,8 +151,8 @@ void PrintTargets() {
               save <= 1.5 ? "met" : "MISSED");
   std::printf("load %.0f ms / plain read %.0f ms = %.2fx (target 4x) %s\n", run.load_seconds * 1e3,
               run.plain_read_seconds * 1e3, load, load <= 4.0 ? "met" : "MISSED");
-  std::printf("loaded table heap %.1f MB / names and bodies = %.3fx (target 1.25x) %s\n",
-              run.loaded_heap_bytes / 1e6, heap, heap <= 1.25 ? "met" : "MISSED");
+  std::printf("loaded table memory %.1f MB / names and bodies = %.3fx (target 1.25x) %s\n",
+              run.loaded_memory_bytes / 1e6, heap, heap <= 1.25 ? "met" : "MISSED");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // name and a body of about 1 KB, appended through the framework as the
 // window appends them.
 #include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -47,6 +50,16 @@ inline std::unique_ptr<TzebMemTable> MakeSampleCards(int count = kCards) {
 inline size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+}
+
+// Bytes of the process in memory, which a load's arenas are part of while
+// the heap's count does not see them.
+inline size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t total_pages = 0;
+  size_t resident_pages = 0;
+  statm >> total_pages >> resident_pages;
+  return resident_pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace notavo::bench

@@ -108,7 +108,7 @@ class WorkingRowScope {
 // with their blocks unless the record is handed over to the storage.
 class RecordVersions {
  public:
-  explicit RecordVersions(TzebCommon& common) : common_(common), head_(common.AllocRow()) {}
+  explicit RecordVersions(TzebCommon& common) : common_(common), head_(common.AllocLoadedRow()) {}
   ~RecordVersions() {
     for (TzebRow* row = head_; row != nullptr;) {
       TzebRow* older = row->PriorVersion;
@@ -123,7 +123,7 @@ class RecordVersions {
   // linked from the previous one as its PriorVersion.
   TzebRow* NextVersion() {
     if (last_ == nullptr) return last_ = head_;
-    last_->PriorVersion = common_.AllocRow();
+    last_->PriorVersion = common_.AllocLoadedRow();
     return last_ = last_->PriorVersion;
   }
   TzebRow* Head() const { return head_; }

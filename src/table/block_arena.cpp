@@ -13,7 +13,14 @@ constexpr size_t kHugePage = size_t{2} << 20;
 }  // namespace
 
 BlockArena::~BlockArena() {
+  Release();
+}
+
+void BlockArena::Release() {
   for (void* chunk : chunks_) munmap(chunk, kChunkSize);
+  chunks_.clear();
+  next_ = nullptr;
+  end_ = nullptr;
 }
 
 uint8_t* BlockArena::Allocate(size_t size) {

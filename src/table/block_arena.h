@@ -15,7 +15,7 @@ namespace notavo {
 //
 // A piece is never given back alone (var_block.h leaves a released arena
 // block where it is, TzebCommon::FreeRow an arena row); all of them stay
-// valid until the arena is destroyed.
+// valid until the arena is released or destroyed.
 // Not thread-safe: one load at a time, under the storage's lock.
 class BlockArena {
  public:
@@ -30,6 +30,9 @@ class BlockArena {
   // `size` bytes aligned to 8, size <= kLargestPiece. Throws std::bad_alloc
   // when the system has no memory left.
   uint8_t* Allocate(size_t size);
+
+  // Gives every chunk back: every piece handed out is gone.
+  void Release();
 
   // The bytes taken from the system so far.
   size_t Reserved() const { return chunks_.size() * kChunkSize; }

@@ -164,15 +164,17 @@ VarBlock TzebCommon::MakeValueBlock(const void* bytes, size_t length, ValueKind 
 }
 
 TzebRow* TzebCommon::AllocRow() const {
-  TzebRow* row;
-  if (loading_blocks_ && RowSize() <= BlockArena::kLargestPiece) {
-    row = reinterpret_cast<TzebRow*>(row_arena_.Allocate(RowSize()));
-    row->RowFlags = TzebRow::kArenaFlag;
-  } else {
-    row = static_cast<TzebRow*>(std::malloc(RowSize()));
-    if (row == nullptr) throw std::bad_alloc();
-    row->RowFlags = 0;
-  }
+  auto* row = static_cast<TzebRow*>(std::malloc(RowSize()));
+  if (row == nullptr) throw std::bad_alloc();
+  row->RowFlags = 0;
+  ResetRow(row);
+  return row;
+}
+
+TzebRow* TzebCommon::AllocLoadedRow() {
+  if (RowSize() > BlockArena::kLargestPiece) return AllocRow();
+  auto* row = reinterpret_cast<TzebRow*>(row_arena_.Allocate(RowSize()));
+  row->RowFlags = TzebRow::kArenaFlag;
   ResetRow(row);
   return row;
 }
@@ -328,6 +330,10 @@ void TzebCommon::ClearRows() {
   StorageLock lock(*this);
   for (TzebRow* row : rows_) FreeRow(row, RowParts::kWithBlocksAndVersions);
   rows_.clear();
+  // Only stored rows and their versions hold what a load put in the arenas.
+  row_arena_.Release();
+  field_arena_.Release();
+  blob_arena_.Release();
   free_slots_.clear();
   NextSlotId = 0;
   NextUniqueId = 0;

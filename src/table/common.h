@@ -78,9 +78,11 @@ class TzebCommon {
   // --- rows
   // A new row of the layout's size, all zero: owned by the caller until
   // AddRow or AppendStoredRow hands it to the storage; FreeRow frees it.
-  // While a load reads records it comes from the rows' arena, where FreeRow
-  // leaves it until the storage goes.
   TzebRow* AllocRow() const;
+  // The same for a row a load reads, from the rows' arena: FreeRow leaves it
+  // where it is, and it goes with the other loaded rows when the storage is
+  // emptied. Only for rows that become stored rows or their versions.
+  TzebRow* AllocLoadedRow();
   void ResetRow(TzebRow* row) const;
   void CopyRowInto(const TzebRow* source, TzebRow* target) const;
   TzebRow* CloneRow(const TzebRow* source, bool with_blocks) const;
@@ -110,7 +112,7 @@ class TzebCommon {
 
   // --- value blocks
   // A block holding a copy of the bytes: while a load reads records, from
-  // an arena of the load, which lives as long as this storage
+  // an arena of the load, which lives until the storage is emptied
   // (block_arena.h); at any other time from the heap, so that editing leaves
   // no holes. Short values such as names and blobs such as bodies take
   // arenas of their own, so that a pass over the names reads names only.
@@ -168,7 +170,7 @@ class TzebCommon {
   TzebCustomMemTable* owner_;
   std::recursive_mutex mutex_;
   // Declared before the rows, so that it goes after them.
-  mutable BlockArena row_arena_;
+  BlockArena row_arena_;
   BlockArena field_arena_;
   BlockArena blob_arena_;
   bool loading_blocks_ = false;
