@@ -151,8 +151,8 @@ void CardListModel::SortAll() {
   if (name_field_ == nullptr) return;
   const SortKeys keys(cards_, *name_field_);
   // Sorted by heads held in the array, not by names reached through their
-  // rows: a name read at every comparison costs a cache miss, and a million
-  // cards made that most of the start-up.
+  // rows: a name read at every comparison costs a cache miss, which made
+  // sorting 100 000 cards take half as long as loading them.
   std::vector<std::pair<NameHead, size_t>> keyed;
   keyed.reserve(rows.size());
   for (size_t position = 0; position < rows.size(); ++position)
