@@ -1,6 +1,8 @@
 #include "ui/card_list_model.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <numeric>
 #include <ranges>
 #include <string>
@@ -22,6 +24,22 @@ bool SortsBefore(std::string_view a, size_t a_position, std::string_view b, size
   if (NameBefore(a, b)) return true;
   return !NameBefore(b, a) && a_position < b_position;
 }
+
+// The first sixteen bytes of a name as two numbers, zero-padded: they order
+// names as the bytes do, and only names that share all sixteen need the
+// names themselves.
+struct NameHead {
+  uint64_t first = 0;
+  uint64_t second = 0;
+
+  explicit NameHead(std::string_view name) {
+    for (size_t i = 0; i < 16; ++i) {
+      uint64_t& part = i < 8 ? first : second;
+      part = part << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    }
+  }
+  auto operator<=>(const NameHead&) const = default;
+};
 
 }  // namespace
 
@@ -132,12 +150,17 @@ void CardListModel::SortAll() {
   std::iota(sorted_positions_.begin(), sorted_positions_.end(), size_t{0});
   if (name_field_ == nullptr) return;
   const SortKeys keys(cards_, *name_field_);
-  std::vector<std::pair<std::string_view, size_t>> keyed;
+  // Sorted by heads held in the array, not by names reached through their
+  // rows: a name read at every comparison costs a cache miss, which made
+  // sorting 100 000 cards take half as long as loading them.
+  std::vector<std::pair<NameHead, size_t>> keyed;
   keyed.reserve(rows.size());
   for (size_t position = 0; position < rows.size(); ++position)
-    keyed.emplace_back(keys.NameOf(rows[position]), position);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return SortsBefore(a.first, a.second, b.first, b.second);
+    keyed.emplace_back(NameHead(keys.NameOf(rows[position])), position);
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return SortsBefore(keys.NameOf(rows[a.second]), a.second, keys.NameOf(rows[b.second]),
+                       b.second);
   });
   for (size_t i = 0; i < keyed.size(); ++i) {
     sorted_positions_[i] = keyed[i].second;

@@ -1,9 +1,12 @@
 #include "ui/card_list_model.h"
 
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cards/card_commands.h"
 #include "cards/card_table.h"
@@ -108,6 +111,43 @@ class CardListModelTest : public QObject {
                                   "Cleo #0",       "Dan #6",          "Zoe #8",     "anna #1",
                                   "\u00C9mile #4", "\u20AC budget #7"};
     QCOMPARE(Listing(*model_), expected);
+  }
+
+  // The list sorts by the first bytes of each name first; names alike or
+  // ending there, or with a byte past 0x7F at its edge, must still sort by
+  // every byte.
+  void listsNamesAlikeInTheirFirstBytesByEveryByte() {
+    const std::vector<std::string> names = {"Meeting: project plan B",
+                                            "Meeting: project plan",
+                                            "Meeting: project plan A",
+                                            "Meeting: project plaZ",
+                                            "Meeting: project plan A",
+                                            "Meeting: project pl\u00E9",
+                                            "Meeting\u00E9",
+                                            "Meeting: projectX",
+                                            "0123456789abcdeZ",
+                                            "0123456789abcde\u00E9",
+                                            "0123456789abcde",
+                                            "0123456789abcdef",
+                                            "0123456789abcdef\u00E9ab",
+                                            "0123456789abcdefZ",
+                                            "01234567"};
+    std::vector<std::pair<std::string, int>> expected_order;
+    for (size_t id = 0; id < std::size(kFixtureNames); ++id)
+      expected_order.emplace_back(kFixtureNames[id], static_cast<int>(id));
+    for (const std::string& name : names) {
+      expected_order.emplace_back(name, static_cast<int>(expected_order.size()));
+      commands_->AddCard(name, 46000.5);
+    }
+    // std::string compares as unsigned bytes, the order the list promises.
+    std::stable_sort(expected_order.begin(), expected_order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList expected;
+    for (const auto& [name, id] : expected_order)
+      expected << QString("%1 #%2").arg(QString::fromStdString(name)).arg(id);
+    CardListModel fresh(*cards_);
+    fresh.Reload();
+    QCOMPARE(Listing(fresh), expected);
   }
 
   // Steps are separated by ';', the changes of one step (which the list
