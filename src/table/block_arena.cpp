@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 
 namespace notavo {
@@ -19,8 +20,15 @@ BlockArena::~BlockArena() {
 void BlockArena::Release() {
   for (void* chunk : chunks_) munmap(chunk, kChunkSize);
   chunks_.clear();
+  sorted_starts_.clear();
   next_ = nullptr;
   end_ = nullptr;
+}
+
+bool BlockArena::Contains(const void* address) const {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  auto after = std::upper_bound(sorted_starts_.begin(), sorted_starts_.end(), at);
+  return after != sorted_starts_.begin() && at - *(after - 1) < kChunkSize;
 }
 
 uint8_t* BlockArena::Allocate(size_t size) {
@@ -47,6 +55,9 @@ void BlockArena::AddChunk() {
   if (tail > 0) munmap(aligned + kChunkSize, tail);
   madvise(aligned, kChunkSize, MADV_HUGEPAGE);
   chunks_.push_back(aligned);
+  const auto chunk_start = reinterpret_cast<uintptr_t>(aligned);
+  sorted_starts_.insert(std::upper_bound(sorted_starts_.begin(), sorted_starts_.end(), chunk_start),
+                        chunk_start);
   next_ = aligned;
   end_ = aligned + kChunkSize;
 }

@@ -34,6 +34,10 @@ class BlockArena {
   // Gives every chunk back: every piece handed out is gone.
   void Release();
 
+  // Whether the address lies in one of the arena's chunks; answered from
+  // the chunks' addresses alone, without reading the memory there.
+  bool Contains(const void* address) const;
+
   // The bytes taken from the system so far.
   size_t Reserved() const { return chunks_.size() * kChunkSize; }
 
@@ -42,7 +46,8 @@ class BlockArena {
 
   void AddChunk();
 
-  std::vector<void*> chunks_;
+  std::vector<void*> chunks_;  // in the order they were mapped
+  std::vector<uintptr_t> sorted_starts_;
   uint8_t* next_ = nullptr;
   uint8_t* end_ = nullptr;
 };

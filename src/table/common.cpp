@@ -232,7 +232,10 @@ TzebRow* TzebCommon::CloneRow(const TzebRow* source, bool with_blocks) const {
 void TzebCommon::FreeVarData(TzebRow* row) const {
   for (int slot = 0; slot < var_count_; ++slot) {
     uint8_t* at = row->DataArea() + var_area_start_ + slot * kVarSlotSize;
-    ReleaseBlock(SlotBlock(at));
+    // A block a load made goes with its arena: asking the arenas, not the
+    // block, spares emptying a large table a read of every value.
+    uint8_t* block = SlotBlock(at);
+    if (!field_arena_.Contains(block) && !blob_arena_.Contains(block)) ReleaseBlock(block);
     SetSlotBlock(at, nullptr);
     at[0] = 0;
   }

@@ -28,6 +28,22 @@ TEST(BlockArena, PiecesAreAlignedApartAndKeepTheirBytes) {
   EXPECT_EQ(BlockText(blocks[5]), "fffff");
 }
 
+TEST(BlockArena, KnowsItsPiecesUntilReleased) {
+  BlockArena arena;
+  std::vector<uint8_t*> pieces;
+  for (int i = 0; i < 300; ++i) pieces.push_back(arena.Allocate(40000));  // several chunks
+  const std::string heap_bytes(10, 'h');
+  for (uint8_t* piece : pieces) {
+    ASSERT_TRUE(arena.Contains(piece));
+    ASSERT_TRUE(arena.Contains(piece + 39999));
+  }
+  EXPECT_FALSE(arena.Contains(heap_bytes.data()));
+  EXPECT_FALSE(arena.Contains(nullptr));
+  arena.Release();
+  EXPECT_EQ(arena.Reserved(), 0u);
+  EXPECT_FALSE(arena.Contains(pieces.front()));
+}
+
 TEST(BlockArena, ALargeValueAndEveryCopyGoToTheHeap) {
   BlockArena arena;
   const std::string large(BlockArena::kLargestPiece, 'x');
