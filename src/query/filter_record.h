@@ -13,7 +13,7 @@ namespace notavo {
 //   GetDateTime  ftDate, ftTime, ftDateTime, ftTimeStamp, as a day count
 //                from 30 December 1899 with the time as the fraction
 //   GetBoolean   ftBoolean
-//   GetText      every other type, as 8-bit text
+//   GetText      every other type, as its text (UTF-8) or bytes
 // Blob and memo fields are never null to a filter: for them only GetText is
 // called, and an empty or null value gives the empty text.
 //

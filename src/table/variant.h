@@ -7,7 +7,7 @@
 namespace notavo {
 
 // A value handed to a search: null, an integer, a number, a truth value or
-// 8-bit text. The search converts it to the type of the field it meets.
+// text (UTF-8). The search converts it to the type of the field it meets.
 using Variant = std::variant<std::monostate, int64_t, double, bool, std::string>;
 
 inline bool IsNull(const Variant& value) {
