@@ -30,6 +30,9 @@ class MaskMatcher {
 
   bool Matches(std::string_view value) const;
 
+  // The compiled pattern, named here for the matching code beside the
+  // constructor; not for callers.
+
   // One test of a byte; the bitset answers for every byte of the value.
   struct ByteState {
     std::bitset<256> accepts;

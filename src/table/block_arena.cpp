@@ -18,17 +18,16 @@ BlockArena::~BlockArena() {
 }
 
 void BlockArena::Release() {
-  for (void* chunk : chunks_) munmap(chunk, kChunkSize);
-  chunks_.clear();
-  sorted_starts_.clear();
+  for (const uintptr_t start : chunk_starts_) munmap(reinterpret_cast<void*>(start), kChunkSize);
+  chunk_starts_.clear();
   next_ = nullptr;
   end_ = nullptr;
 }
 
 bool BlockArena::Contains(const void* address) const {
   const auto at = reinterpret_cast<uintptr_t>(address);
-  auto after = std::upper_bound(sorted_starts_.begin(), sorted_starts_.end(), at);
-  return after != sorted_starts_.begin() && at - *(after - 1) < kChunkSize;
+  auto after = std::upper_bound(chunk_starts_.begin(), chunk_starts_.end(), at);
+  return after != chunk_starts_.begin() && at - *(after - 1) < kChunkSize;
 }
 
 uint8_t* BlockArena::Allocate(size_t size) {
@@ -43,7 +42,8 @@ uint8_t* BlockArena::Allocate(size_t size) {
 // with huge pages: a loaded table then takes a few hundred page faults
 // instead of tens of thousands.
 void BlockArena::AddChunk() {
-  chunks_.reserve(chunks_.size() + 1);
+  // Room first: once mapped, the chunk must be recorded without a throw.
+  chunk_starts_.reserve(chunk_starts_.size() + 1);
   const size_t mapped = kChunkSize + kHugePage;
   void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -54,10 +54,9 @@ void BlockArena::AddChunk() {
   const size_t tail = mapped - static_cast<size_t>(aligned - start) - kChunkSize;
   if (tail > 0) munmap(aligned + kChunkSize, tail);
   madvise(aligned, kChunkSize, MADV_HUGEPAGE);
-  chunks_.push_back(aligned);
   const auto chunk_start = reinterpret_cast<uintptr_t>(aligned);
-  sorted_starts_.insert(std::upper_bound(sorted_starts_.begin(), sorted_starts_.end(), chunk_start),
-                        chunk_start);
+  chunk_starts_.insert(std::upper_bound(chunk_starts_.begin(), chunk_starts_.end(), chunk_start),
+                       chunk_start);
   next_ = aligned;
   end_ = aligned + kChunkSize;
 }

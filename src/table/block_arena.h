@@ -39,15 +39,14 @@ class BlockArena {
   bool Contains(const void* address) const;
 
   // The bytes taken from the system so far.
-  size_t Reserved() const { return chunks_.size() * kChunkSize; }
+  size_t Reserved() const { return chunk_starts_.size() * kChunkSize; }
 
  private:
   static constexpr size_t kChunkSize = size_t{4} << 20;
 
   void AddChunk();
 
-  std::vector<void*> chunks_;  // in the order they were mapped
-  std::vector<uintptr_t> sorted_starts_;
+  std::vector<uintptr_t> chunk_starts_;  // in address order, for Contains
   uint8_t* next_ = nullptr;
   uint8_t* end_ = nullptr;
 };
