@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cards/card_commands.h"
-#include "cards/unsaved_changes.h"
+#include "cards/recovery_file.h"
 #include "sample_cards.h"
 
 namespace notavo {
@@ -29,7 +29,7 @@ void BM_WriteRecoveryFile(benchmark::State& state) {
                             ("bench-" + std::to_string(::getpid()) + ".unsaved"))
                                .string();
   for (auto _ : state) {
-    WriteRecoveryFile(path, changes, SnapshotOfCurrentCard(*cards));
+    WriteRecoveryFile(path, RecoveryBase{}, changes, SnapshotOfCurrentCard(*cards));
   }
   std::filesystem::remove(path);
   cards->Cancel();

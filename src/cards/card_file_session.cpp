@@ -2,14 +2,38 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
+#include "cards/recovery_restore.h"
 #include "query/mem_table.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "table/errors.h"
 
 namespace notavo {
+
+namespace {
+
+// Two paths to one data file are one card file.
+std::string RealPathOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  return error ? path : real.string();
+}
+
+std::string LocalMoment(int64_t nanoseconds) {
+  const auto moment = static_cast<std::time_t>(nanoseconds / 1000000000);
+  std::tm local{};
+  ::localtime_r(&moment, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
 
 std::string ChangedCopyPathFor(std::string_view data_file_name, std::time_t moment) {
   const size_t name_start = data_file_name.rfind('/') + 1;  // 0 when there is no slash
@@ -29,13 +53,29 @@ CardFileSession::CardFileSession(std::string program_dir, SessionDialogs& dialog
       cards_(CreateCardTable()),
       commands_(*cards_),
       persistence_(*cards_, dialogs, std::string()) {
+  WatchChanges();
+}
+
+void CardFileSession::WatchChanges() {
   // A deletion is an unsaved change too: without it, closing after a delete
   // would ask nothing and the card would come back at the next start.
   for (TDataSet::Event* event : {&cards_->AfterInsert, &cards_->AfterEdit, &cards_->AfterDelete}) {
     *event = [this](TDataSet&) { persistence_.CardsChanged = true; };
   }
-  cards_->AfterPost = [this](TDataSet&) { unsaved_.Posted(SnapshotOfCurrentCard(*cards_)); };
-  cards_->BeforeDelete = [this](TDataSet&) {
+  const auto note_origin = [this](TDataSet&) {
+    const int32_t id = cards_->FieldByName(kCardId).AsInteger();
+    if (!unsaved_.Cards().contains(id)) unsaved_.Changing(SnapshotOfCurrentCard(*cards_));
+  };
+  cards_->BeforeEdit = note_origin;
+  // The record is taken before the post: after it the cursor may stand on
+  // another card, or on none when the posted card left the search's view.
+  cards_->BeforePost = [this](TDataSet&) { posting_ = SnapshotOfCurrentCard(*cards_); };
+  cards_->AfterPost = [this](TDataSet&) {
+    if (posting_) unsaved_.Posted(std::move(*posting_));
+    posting_.reset();
+  };
+  cards_->BeforeDelete = [this, note_origin](TDataSet& dataset) {
+    note_origin(dataset);
     unsaved_.Deleted(cards_->FieldByName(kCardId).AsInteger());
   };
 }
@@ -57,6 +97,10 @@ Settings CardFileSession::ReadSettingsAtStart() {
 void CardFileSession::OpenDataFile(const Settings& current) {
   if (!first_run_) {
     persistence_.LoadDataFileAtStart();
+    // The data file's lock keeps every other writer of the recovery file away.
+    if (!TerminationRequested()) {
+      RemoveInterruptedReplacements(RecoveryFileName(), LinkHandling::kReplaceTheLink);
+    }
     return;
   }
   persistence_.SaveDataFile();
@@ -93,6 +137,7 @@ void CardFileSession::ForgetUnsavedChanges() {
   unsaved_.Clear();
   recovery_generation_ = unsaved_.Generation();
   DiscardRecoveryFile();
+  RemoveInterruptedReplacements(RecoveryFileName(), LinkHandling::kReplaceTheLink);
 }
 
 std::string CardFileSession::RecoveryFileName() const {
@@ -103,6 +148,10 @@ bool CardFileSession::RecoveryFileOutOfDate() const {
   return unsaved_.Generation() != recovery_generation_;
 }
 
+RecoveryBase CardFileSession::CurrentRecoveryBase() const {
+  return RecoveryBase{RealPathOf(persistence_.DataFileName), persistence_.KnownIdentity()};
+}
+
 void CardFileSession::WriteRecoveryFile() {
   if (!HasUnsavedChanges()) return;
   const TDataSetState state = cards_->State();
@@ -110,34 +159,93 @@ void CardFileSession::WriteRecoveryFile() {
   if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) {
     pending = SnapshotOfCurrentCard(*cards_);
   }
-  notavo::WriteRecoveryFile(RecoveryFileName(), unsaved_, pending);
-  recovery_generation_ = unsaved_.Generation();
+  const uint64_t generation = unsaved_.Generation();
+  notavo::WriteRecoveryFile(RecoveryFileName(), CurrentRecoveryBase(), unsaved_, pending);
+  recovery_generation_ = generation;
+  RemoveRestoredRecoveryFiles();
 }
 
-std::optional<std::string> CardFileSession::RecoveryQuestion() {
-  const std::optional<FileIdentity> recovery = IdentityOf(RecoveryFileName());
-  if (!recovery) return std::nullopt;
-  const std::optional<FileIdentity> data_file = IdentityOf(persistence_.DataFileName);
-  // The clock behind file times ticks coarsely: a tie is no proof of a later save.
-  if (data_file && data_file->ModifiedNanoseconds > recovery->ModifiedNanoseconds) {
-    DiscardRecoveryFile();
-    return std::nullopt;
+void CardFileSession::RemoveRestoredRecoveryFiles() {
+  for (const std::string& path : restored_recovery_files_) {
+    if (path != RecoveryFileName()) ::unlink(path.c_str());
   }
-  const std::time_t written = static_cast<std::time_t>(recovery->ModifiedNanoseconds / 1000000000);
-  std::tm local{};
-  ::localtime_r(&written, &local);
-  char moment[32];
-  std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S", &local);
-  return FormatMessage("Unsaved changes from %s were found. Restore them?", {moment});
+  restored_recovery_files_.clear();
 }
 
-void CardFileSession::RestoreRecoveryFile() {
-  ApplyRecovery(*cards_, ReadRecoveryFile(RecoveryFileName()));
-  recovery_generation_ = unsaved_.Generation();
+std::vector<std::string> CardFileSession::LeftRecoveryFiles() const {
+  std::vector<std::string> files = PutOffRecoveryFiles(RecoveryFileName());
+  if (FileExists(RecoveryFileName())) files.push_back(RecoveryFileName());
+  return files;
+}
+
+std::optional<std::string> CardFileSession::NextRecoveryQuestion() {
+  if (!recovery_files_left_) recovery_files_left_ = LeftRecoveryFiles();
+  asked_recovery_.reset();
+  while (!recovery_files_left_->empty()) {
+    const std::string path = recovery_files_left_->front();
+    recovery_files_left_->erase(recovery_files_left_->begin());
+    const std::optional<FileIdentity> written = IdentityOf(path);
+    Recovery recovery;
+    try {
+      recovery = ReadRecoveryFile(path);
+    } catch (const std::exception& error) {
+      const std::string kept_as = SetRecoveryFileAside(path, "damaged");
+      dialogs_.ShowMessage(std::string(error.what()) +
+                           FormatMessage(" It was not applied and is kept as %s.",
+                                         {PathInMessage(kept_as)}));
+      continue;
+    }
+    const RecoveryFit fit = FitOf(recovery, *cards_, RealPathOf(persistence_.DataFileName),
+                                  IdentityOf(persistence_.DataFileName));
+    if (fit == RecoveryFit::kForeign) {
+      const std::string kept_as = SetRecoveryFileAside(path, "foreign");
+      dialogs_.ShowMessage(FormatMessage(
+          "The recovery file %s was made for another card file (%s). It was not applied and "
+          "is kept as %s.",
+          {PathInMessage(path), PathInMessage(recovery.Base.DataFile), PathInMessage(kept_as)}));
+      continue;
+    }
+    if (!HoldsChanges(recovery, *cards_)) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    asked_recovery_file_ = path;
+    asked_recovery_ = std::move(recovery);
+    const std::string moment = LocalMoment(written ? written->ModifiedNanoseconds : 0);
+    if (fit == RecoveryFit::kUnchanged) {
+      return FormatMessage("Unsaved changes from %s were found. Restore them?", {moment});
+    }
+    return FormatMessage(
+        "Unsaved changes from %s were found. %s was changed since then: a card changed in both "
+        "places comes back beside the other as a new card. Restore them?",
+        {moment, PathInMessage(persistence_.DataFileName)});
+  }
+  return std::nullopt;
+}
+
+void CardFileSession::AnswerRecovery(RecoveryAnswer answer) {
+  if (!asked_recovery_) return;
+  const std::string path = std::exchange(asked_recovery_file_, std::string());
+  Recovery recovery = std::move(*asked_recovery_);
+  asked_recovery_.reset();
+  switch (answer) {
+    case RecoveryAnswer::kRestore:
+      RestoreRecovery(*cards_, std::move(recovery));
+      restored_recovery_files_.push_back(path);
+      break;
+    case RecoveryAnswer::kDiscard:
+      ::unlink(path.c_str());
+      break;
+    case RecoveryAnswer::kLater:
+      // This run writes its own changes to the recovery file's name.
+      if (path == RecoveryFileName()) SetRecoveryFileAside(path, "later");
+      break;
+  }
 }
 
 void CardFileSession::DiscardRecoveryFile() {
   ::unlink(RecoveryFileName().c_str());
+  RemoveRestoredRecoveryFiles();
 }
 
 bool CardFileSession::KeepOrReplaceChangedFile() {

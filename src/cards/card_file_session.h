@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cards/card_commands.h"
 #include "cards/settings.h"
+#include "cards/recovery_file.h"
 #include "cards/unsaved_changes.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
@@ -97,16 +99,28 @@ class CardFileSession {
   // session sees posts and deletions; the window adds typing not yet posted).
   bool RecoveryFileOutOfDate() const;
   // Writes the unsaved changes, the card being edited included, to the
-  // recovery file; nothing when there are none. Failures are raised.
+  // recovery file, with the data file they were made against; nothing when
+  // there are none. A view that shows no card writes no card. Failures are
+  // raised.
   void WriteRecoveryFile();
-  // At start, after OpenDataFile: the question to ask when a recovery file
-  // newer than the data file was left by a run that did not end normally
-  // ("Unsaved changes from %s were found. Restore them?"). A recovery file
-  // older than the data file (saved since) is removed.
-  std::optional<std::string> RecoveryQuestion();
-  // The answer: Yes puts the changes back as unsaved changes (the file stays
-  // until they are saved or dropped); No removes the file.
-  void RestoreRecoveryFile();
+
+  // At start, after OpenDataFile: the question about the next recovery file
+  // that runs which did not end normally left ("Unsaved changes from %s were
+  // found. Restore them?", saying so when the data file changed since), one
+  // file at a time, the ones put off first; none when no file is left. A
+  // recovery file that holds nothing the cards lack is removed; a damaged or
+  // another card file's recovery file is never applied: it is kept aside
+  // under a name of its own and the user is told where.
+  std::optional<std::string> NextRecoveryQuestion();
+  enum class RecoveryAnswer {
+    kRestore,  // the changes come back as unsaved changes; the file goes once they are saved
+    kDiscard,  // the user's decision to throw them away: the file goes now
+    kLater,    // not now: the file is kept and asked about at the next start
+  };
+  // The answer to the last question.
+  void AnswerRecovery(RecoveryAnswer answer);
+  // Removes the recovery file and the ones restored from (closing without
+  // saving is the user's decision to throw the changes away).
   void DiscardRecoveryFile();
 
   // The user's answer to "Do you want to save the changes?".
@@ -123,6 +137,10 @@ class CardFileSession {
  private:
   bool KeepOrReplaceChangedFile();
   void ForgetUnsavedChanges();
+  void WatchChanges();
+  RecoveryBase CurrentRecoveryBase() const;
+  std::vector<std::string> LeftRecoveryFiles() const;
+  void RemoveRestoredRecoveryFiles();
 
   std::string program_dir_;
   SessionDialogs& dialogs_;
@@ -131,7 +149,15 @@ class CardFileSession {
   DataFilePersistence persistence_;
   bool first_run_ = false;
   UnsavedChanges unsaved_;
+  std::optional<CardSnapshot> posting_;  // the record a post under way stores
   uint64_t recovery_generation_ = 0;
+  // The recovery files left at start still to be asked about, and the one
+  // asked about now with what it holds.
+  std::optional<std::vector<std::string>> recovery_files_left_;
+  std::string asked_recovery_file_;
+  std::optional<Recovery> asked_recovery_;
+  // Restored from; removed once their changes are in a recovery file or saved.
+  std::vector<std::string> restored_recovery_files_;
 };
 
 }  // namespace notavo

@@ -1,69 +1,61 @@
 #include "cards/unsaved_changes.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "cards/card_table.h"
 #include "query/mem_table.h"
-#include "storage/file_helpers.h"
-#include "storage/file_replacement.h"
-#include "storage/file_stream.h"
-#include "storage/value_reader.h"
-#include "storage/value_writer.h"
-#include "table/errors.h"
-#include "text/stream_errors.h"
 
 namespace notavo {
 
 namespace {
 
-// The recovery file's first value; the version after it changes with the layout.
-constexpr char kRecoveryMark[] = "Torvane Notavo unsaved changes";
-constexpr int32_t kRecoveryVersion = 1;
-
-// Each card is written as ID, deleted flag and, for a card that is not
-// deleted, name, whether there is a body, the body and the creation time.
-void WriteCard(ValueWriter& writer, int32_t id, const CardSnapshot* card) {
-  writer.WriteInteger(id);
-  writer.WriteBoolean(card == nullptr);
-  if (card == nullptr) return;
-  writer.WriteText(card->Name);
-  writer.WriteBoolean(card->Text.has_value());
-  writer.WriteText(card->Text.value_or(std::string()));
-  writer.WriteNumber(card->Created);
-}
-
-void ReadCard(ValueReader& reader, Recovery& recovery) {
-  const int32_t id = reader.ReadInteger();
-  if (reader.ReadBoolean()) {
-    recovery.Deleted.push_back(id);
-    return;
+// A 64-bit hash eight bytes at a time: a card's first change may hash a
+// large body, and this only has to tell versions of one card apart.
+class Fingerprinter {
+ public:
+  void Add(std::string_view bytes) {
+    Add(static_cast<uint64_t>(bytes.size()));
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + at, 8);
+      Add(word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    Add(tail);
   }
-  CardSnapshot card;
-  card.Id = id;
-  card.Name = reader.ReadText();
-  const bool has_text = reader.ReadBoolean();
-  std::string text = reader.ReadText();
-  if (has_text) card.Text = std::move(text);
-  card.Created = reader.ReadNumber();
-  recovery.Cards.push_back(std::move(card));
-}
+  void Add(uint64_t word) {
+    state_ = (state_ ^ word) * 0x9E3779B97F4A7C15ULL;
+    state_ ^= state_ >> 29;
+  }
+  void Add(double number) {
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    Add(bits);
+  }
+  uint64_t Value() const { return state_; }
 
-void PutCard(TzebMemTable& cards, const CardSnapshot& card) {
-  if (card.Id != 0 && cards.Locate(kCardId, {Variant(int64_t{card.Id})}, 0)) {
-    cards.Edit();
-  } else {
-    cards.Append();
-  }
-  cards.FieldByName(kCardName).SetAsString(card.Name);
-  TField& text = cards.FieldByName(kCardText);
-  if (card.Text) {
-    text.SetAsString(*card.Text);
-  } else {
-    text.Clear();
-  }
-  cards.FieldByName(kCardDateCreated).SetAsDateTime(card.Created);
-  cards.Post();
+ private:
+  uint64_t state_ = 0xCBF29CE484222325ULL;
+};
+
+// A card without a body and one with an empty body are the same version.
+CardOrigin MakeOrigin(int32_t id, std::string_view name, std::string_view text, double created) {
+  Fingerprinter fingerprint;
+  fingerprint.Add(name);
+  fingerprint.Add(text);
+  fingerprint.Add(created);
+  return CardOrigin{id, created, fingerprint.Value()};
 }
 
 }  // namespace
+
+CardOrigin OriginOf(const CardSnapshot& card) {
+  return MakeOrigin(card.Id, card.Name, card.Text ? std::string_view(*card.Text) : "",
+                    card.Created);
+}
 
 CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards) {
   CardSnapshot card;
@@ -76,66 +68,32 @@ CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards) {
   return card;
 }
 
+void UnsavedChanges::Changing(const CardSnapshot& stored) {
+  // A card added since the last save was posted before it could change again.
+  if (cards_.contains(stored.Id)) return;
+  cards_[stored.Id].Origin = OriginOf(stored);
+}
+
 void UnsavedChanges::Posted(CardSnapshot card) {
   const int32_t id = card.Id;
-  cards_[id] = std::move(card);
+  cards_[id].Card = std::move(card);
   ++generation_;
 }
 
 void UnsavedChanges::Deleted(int32_t id) {
-  cards_[id] = std::nullopt;
+  const auto change = cards_.find(id);
+  // A card added and deleted since the last save leaves nothing to record.
+  if (change != cards_.end() && !change->second.Origin) {
+    cards_.erase(change);
+  } else {
+    cards_[id].Card = std::nullopt;
+  }
   ++generation_;
 }
 
 void UnsavedChanges::Clear() {
   cards_.clear();
   ++generation_;
-}
-
-std::string RecoveryPathFor(std::string_view data_file_name) {
-  return std::string(data_file_name) + ".unsaved";
-}
-
-void WriteRecoveryFile(const std::string& path, const UnsavedChanges& changes,
-                       const std::optional<CardSnapshot>& pending) {
-  FileReplacement replacement(path);
-  ValueWriter writer(replacement.Stream());
-  writer.WriteText(kRecoveryMark);
-  writer.WriteInteger(kRecoveryVersion);
-  writer.WriteListBegin();
-  for (const auto& [id, card] : changes.Cards()) {
-    // The pending edit is newer than the card's last post.
-    if (pending && pending->Id == id) continue;
-    WriteCard(writer, id, card ? &*card : nullptr);
-  }
-  if (pending) WriteCard(writer, pending->Id, &*pending);
-  writer.WriteListEnd();
-  writer.Flush();
-  replacement.Commit();
-}
-
-Recovery ReadRecoveryFile(const std::string& path) {
-  FileStream file(path, FileStream::Mode::kOpenRead);
-  ValueReader reader(file);
-  Recovery recovery;
-  try {
-    if (reader.ReadText() != kRecoveryMark || reader.ReadInteger() != kRecoveryVersion) {
-      throw EReadError(kStreamReadError);
-    }
-    reader.ReadListBegin();
-    while (!reader.EndOfList()) ReadCard(reader, recovery);
-    reader.ReadListEnd();
-  } catch (const Exception&) {
-    throw Exception(FormatMessage("The recovery file %s is damaged.", {PathInMessage(path)}));
-  }
-  return recovery;
-}
-
-void ApplyRecovery(TzebMemTable& cards, const Recovery& recovery) {
-  for (const int32_t id : recovery.Deleted) {
-    if (cards.Locate(kCardId, {Variant(int64_t{id})}, 0)) cards.Delete();
-  }
-  for (const CardSnapshot& card : recovery.Cards) PutCard(cards, card);
 }
 
 }  // namespace notavo

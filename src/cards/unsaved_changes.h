@@ -4,8 +4,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace notavo {
 
@@ -22,14 +20,38 @@ struct CardSnapshot {
   bool operator==(const CardSnapshot&) const = default;
 };
 
-// The current card of the table as it stands, pending edit included.
+// What the data file held of a card before its first unsaved change: enough
+// to tell later whether a data file still holds that very version of it. A
+// card's ID and creation time together name it across card files: another
+// card file's card of the same ID was made at another moment.
+struct CardOrigin {
+  int32_t Id = 0;
+  double Created = 0;
+  uint64_t Fingerprint = 0;  // of the name, the body and the creation time
+
+  bool operator==(const CardOrigin&) const = default;
+};
+
+CardOrigin OriginOf(const CardSnapshot& card);
+
+// The current record of the table as it stands, pending edit included.
 CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards);
 
+// One card changed since the card file was loaded or last saved.
+struct CardChange {
+  std::optional<CardOrigin> Origin;  // none for a card added since
+  std::optional<CardSnapshot> Card;  // its values as its last post left them; none when deleted
+};
+
 // The cards changed since the card file was loaded or last saved, each with
-// its values as its last post left them, and the cards deleted meanwhile:
-// all a recovery file needs, without searching the table for them.
+// what the data file held of it and its values now, and the cards deleted
+// meanwhile: all a recovery file needs, without searching the table.
 class UnsavedChanges {
  public:
+  // Called before a card that is in the table changes or goes, with its
+  // stored values; only the first call since the last Clear counts, so the
+  // origin stays what the data file holds.
+  void Changing(const CardSnapshot& stored);
   void Posted(CardSnapshot card);
   void Deleted(int32_t id);
   void Clear();
@@ -37,37 +59,12 @@ class UnsavedChanges {
   // Grows with every change, so that a writer can tell whether anything
   // happened since it last wrote.
   uint64_t Generation() const { return generation_; }
-  // By ID; a deleted card maps to none.
-  const std::map<int32_t, std::optional<CardSnapshot>>& Cards() const { return cards_; }
+  // By ID.
+  const std::map<int32_t, CardChange>& Cards() const { return cards_; }
 
  private:
-  std::map<int32_t, std::optional<CardSnapshot>> cards_;
+  std::map<int32_t, CardChange> cards_;
   uint64_t generation_ = 0;
 };
-
-// The recovery file of a data file: "<data file>.unsaved".
-std::string RecoveryPathFor(std::string_view data_file_name);
-
-// What a recovery file holds: the cards to put back, in the order they were
-// written, and the IDs of the cards deleted.
-struct Recovery {
-  std::vector<CardSnapshot> Cards;
-  std::vector<int32_t> Deleted;
-};
-
-// Writes the changes, and the card being edited when there is one, to the
-// recovery file at path, replacing it in one rename (a private file, mode
-// 0600). Failures are raised as FileReplacement raises them.
-void WriteRecoveryFile(const std::string& path, const UnsavedChanges& changes,
-                       const std::optional<CardSnapshot>& pending);
-
-// Reads a recovery file. Fails with Exception "The recovery file %s is
-// damaged." when it is not one, and as FileStream does when it cannot be read.
-Recovery ReadRecoveryFile(const std::string& path);
-
-// Puts the recovered changes into the table as a user would make them (so
-// they are unsaved changes again): a card whose ID is in the table takes the
-// recovered values, any other card is added, a deleted card is deleted.
-void ApplyRecovery(TzebMemTable& cards, const Recovery& recovery);
 
 }  // namespace notavo

@@ -84,6 +84,9 @@ class DataFilePersistence {
   // True when the data file is no longer the one this persistence loaded or
   // last saved: something else replaced, changed, created or removed it.
   bool DataFileChangedElsewhere() const;
+  // The data file as this persistence last loaded or saved it; none before
+  // that, or when there was no file.
+  const std::optional<FileIdentity>& KnownIdentity() const { return known_identity_; }
 
   // Asks whether to use the backup (`message` is the question's first line).
   // No ends the program; Yes or the close box go on: a missing backup ends

@@ -117,7 +117,12 @@ class FileReplacement::EarlyWritebackStream final : public ByteStream {
 };
 
 FileReplacement::FileReplacement(const std::string& path, FileOperations& operations)
-    : path_(ResolveLink(path)), operations_(operations) {
+    : FileReplacement(path, LinkHandling::kReplaceTheTarget, operations) {}
+
+FileReplacement::FileReplacement(const std::string& path, LinkHandling links,
+                                 FileOperations& operations)
+    : path_(links == LinkHandling::kReplaceTheTarget ? ResolveLink(path) : path),
+      operations_(operations) {
   std::string pattern = path_ + ".saving-XXXXXX";
   int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) CannotCreate(path, errno);
@@ -163,8 +168,8 @@ void ReplaceWithCopyOf(const std::string& destination, const std::string& source
   replacement.Commit();
 }
 
-void RemoveInterruptedReplacements(const std::string& path) {
-  const std::string target = ResolveLink(path);
+void RemoveInterruptedReplacements(const std::string& path, LinkHandling links) {
+  const std::string target = links == LinkHandling::kReplaceTheTarget ? ResolveLink(path) : path;
   // The folder with its trailing '/', empty for a bare file name (npos + 1 is 0).
   const std::string folder = target.substr(0, target.rfind('/') + 1);
   const std::string file_name = target.substr(folder.size());

@@ -12,10 +12,17 @@ namespace notavo {
 // in the same folder and put in the file's place in one rename by Commit. Until
 // then the file keeps its previous content; a replacement that is not
 // committed removes its temporary file, so a failed write leaves the file as
-// it was. A path that is a symbolic link replaces the file it points to.
+// it was. A path that is a symbolic link replaces the file it points to,
+// unless the link itself is to be replaced (LinkHandling).
 //
 // The device starts writing the new content while more of it is produced,
 // a few megabytes at a time, so that the sync at the commit waits for little.
+// What a replacement does when its path is a symbolic link.
+enum class LinkHandling {
+  kReplaceTheTarget,  // the file the link points to gets the new content
+  kReplaceTheLink,    // the link goes; the file it pointed to is never written
+};
+
 class FileReplacement {
  public:
   // Creates the temporary file. Fails with EFCreateError "Cannot create file
@@ -23,6 +30,8 @@ class FileReplacement {
   // operations sync and rename at the commit; they must outlive the replacement.
   explicit FileReplacement(const std::string& path,
                            FileOperations& operations = FileOperations::System());
+  FileReplacement(const std::string& path, LinkHandling links,
+                  FileOperations& operations = FileOperations::System());
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -69,7 +78,9 @@ void ReplaceWithCopyOf(const std::string& destination, const std::string& source
 // Removes the temporary files that replacements of the file at path left
 // behind when the process ended before the commit ("<path>.saving-XXXXXX").
 // A running replacement's file looks the same: only call this while holding
-// the lock that keeps every other writer of the file away.
-void RemoveInterruptedReplacements(const std::string& path);
+// the lock that keeps every other writer of the file away. The links are
+// handled as the replacements handled them.
+void RemoveInterruptedReplacements(const std::string& path,
+                                   LinkHandling links = LinkHandling::kReplaceTheTarget);
 
 }  // namespace notavo

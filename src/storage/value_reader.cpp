@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "storage/extended_float.h"
 #include "storage/little_endian.h"
@@ -136,6 +137,12 @@ void ValueReader::Refill(size_t size) {
 
 std::string_view ValueReader::TakeText(uint64_t size) {
   if (size <= buffer_.size()) return {Take(size), size};
+  // Room for the whole text at once, where the stream can hold it: growing
+  // step by step would copy a large text and need it nearly twice over.
+  const int64_t stream_left = std::max<int64_t>(0, stream_.Size() - stream_.Position());
+  long_text_.clear();
+  long_text_.reserve(static_cast<size_t>(
+      std::min<uint64_t>(size, static_cast<uint64_t>(stream_left) + (end_ - begin_))));
   long_text_.assign(buffer_.data() + begin_, end_ - begin_);
   begin_ = end_;
   uint64_t missing = size - long_text_.size();
@@ -150,6 +157,15 @@ std::string_view ValueReader::TakeText(uint64_t size) {
     missing -= count;
   }
   return long_text_;
+}
+
+std::string ValueReader::ReadText() {
+  const std::string_view text = ReadTextView();
+  // A long text is handed over rather than copied.
+  if (text.data() == long_text_.data() && text.size() == long_text_.size()) {
+    return std::exchange(long_text_, std::string());
+  }
+  return std::string(text);
 }
 
 ExtendedFloat ValueReader::ReadExtended() {

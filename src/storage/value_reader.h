@@ -61,7 +61,8 @@ class ValueReader {
   // reader; it points into the reader's buffer whenever it can, so a caller
   // that stores the text copies it once.
   std::string_view ReadTextView();
-  std::string ReadText() { return std::string(ReadTextView()); }
+  // The text as a string of its own; a long text is not copied.
+  std::string ReadText();
 
   // The stream position just after the last value read.
   int64_t Position() const;

@@ -289,12 +289,19 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::OfferRecovery() {
-  const std::optional<std::string> question = session_->RecoveryQuestion();
-  if (!question) return;
-  if (AskYesNo(this, ToQString(*question))) {
-    session_->RestoreRecoveryFile();
-  } else {
-    session_->DiscardRecoveryFile();
+  using Answer = CardFileSession::RecoveryAnswer;
+  while (const std::optional<std::string> question = session_->NextRecoveryQuestion()) {
+    switch (AskYesNoOrLater(this, ToQString(*question))) {
+      case YesNoLater::kYes:
+        session_->AnswerRecovery(Answer::kRestore);
+        break;
+      case YesNoLater::kNo:
+        session_->AnswerRecovery(Answer::kDiscard);
+        break;
+      case YesNoLater::kLater:
+        session_->AnswerRecovery(Answer::kLater);
+        break;
+    }
   }
 }
 

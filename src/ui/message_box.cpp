@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace notavo {
 
@@ -14,6 +15,19 @@ bool AskYesNo(QWidget* parent, const QString& question) {
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
+}
+
+YesNoLater AskYesNoOrLater(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, kApplicationTitle, question,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  QPushButton* later = box.addButton(QObject::tr("Later"), QMessageBox::RejectRole);
+  later->setObjectName("later");
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(later);
+  box.exec();
+  if (box.clickedButton() == box.button(QMessageBox::Yes)) return YesNoLater::kYes;
+  if (box.clickedButton() == box.button(QMessageBox::No)) return YesNoLater::kNo;
+  return YesNoLater::kLater;
 }
 
 QString ErrorText(const QString& message) {

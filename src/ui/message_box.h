@@ -17,6 +17,10 @@ void ShowError(QWidget* parent, const QString& message);
 // A question with Yes and No buttons; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& question);
 QString ErrorText(const QString& message);
+// A question that may be put off: Yes, No and "Later", which Escape and the
+// close box also give, so that only a deliberate No throws anything away.
+enum class YesNoLater { kYes, kNo, kLater };
+YesNoLater AskYesNoOrLater(QWidget* parent, const QString& question);
 
 // Results of the program's dialogs.
 enum DialogResult { mrCancel = 0, mrOk = 1, mrYes = 6, mrNo = 7 };

@@ -15,66 +15,12 @@
 #include "query/mem_table.h"
 #include "storage/data_file_dialogs.h"
 #include "table/errors.h"
+#include "session_fixture.h"
 
 namespace notavo::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using CloseAnswer = CardFileSession::CloseAnswer;
-
-// Says No to the backup question and answers a changed data file as told.
-class NoDialogs : public SessionDialogs {
- public:
-  BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void RequestTermination() override {}
-  ChangedFileAnswer AskAboutChangedFile(const ChangedFileQuestion& question) override {
-    changed_file_questions.push_back(question);
-    return changed_file_answer;
-  }
-
-  ChangedFileAnswer changed_file_answer = ChangedFileAnswer::kCancel;
-  std::vector<ChangedFileQuestion> changed_file_questions;
-  std::vector<std::string> messages;
-};
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-class CardFileSessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("notavo-session-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string ProgramDir() const { return folder_.string() + "/"; }
-  std::unique_ptr<CardFileSession> Start() {
-    auto session = std::make_unique<CardFileSession>(ProgramDir(), dialogs_);
-    Settings settings = session->ReadSettingsAtStart();
-    settings.Width = 700;  // as the window would report itself
-    session->OpenDataFile(settings);
-    return session;
-  }
-
-  fs::path folder_;
-  NoDialogs dialogs_;
-};
 
 TEST_F(CardFileSessionTest, AFirstRunCreatesTheDataFileAndTheSettingsFile) {
   auto session = Start();
@@ -263,69 +209,6 @@ TEST(ChangedCopyPathTest, MarksTheNameWithTheMomentAndKeepsTheExtension) {
   EXPECT_EQ(ChangedCopyPathFor("/cards/mydata.data", when),
             "/cards/mydata.changed-20261213-091500.data");
   EXPECT_EQ(ChangedCopyPathFor("/my.cards/notes", when), "/my.cards/notes.changed-20261213-091500");
-}
-
-// What a crash takes away: the changes since the last save, typing included,
-// come back from the recovery file at the next start.
-TEST_F(CardFileSessionTest, TheRecoveryFileBringsUnsavedChangesBack) {
-  {
-    auto session = Start();
-    for (const char* name : {"Anna", "Bert", "Carl"}) session->Commands().AddCard(name, 46000.5);
-    session->Save();
-    session->Commands().AddCard("Dora", 46001.5);
-    ASSERT_TRUE(session->Commands().LocateCardById(2));
-    session->Commands().DeleteCurrent();
-    ASSERT_TRUE(session->Commands().LocateCardById(1));
-    session->Cards().Edit();
-    session->Cards().FieldByName(kCardText).SetAsString("typed, never posted");
-    EXPECT_TRUE(session->RecoveryFileOutOfDate());
-    session->WriteRecoveryFile();
-    EXPECT_FALSE(session->RecoveryFileOutOfDate());
-    EXPECT_EQ(fs::status(session->RecoveryFileName()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-  }  // ends without saving, as a crash would
-  auto session = Start();
-  const std::optional<std::string> question = session->RecoveryQuestion();
-  ASSERT_TRUE(question.has_value());
-  EXPECT_TRUE(question->starts_with("Unsaved changes from "));
-  EXPECT_TRUE(question->ends_with(" were found. Restore them?"));
-  session->RestoreRecoveryFile();
-  EXPECT_TRUE(session->HasUnsavedChanges());
-  std::vector<std::string> cards;
-  TzebMemTable& table = session->Cards();
-  for (table.First(); !table.Eof(); table.Next()) {
-    cards.push_back(table.FieldByName(kCardName).AsString() + ":" +
-                    table.FieldByName(kCardText).AsString());
-  }
-  EXPECT_EQ(cards, (std::vector<std::string>{"Anna:typed, never posted", "Carl:", "Dora:"}));
-  EXPECT_TRUE(fs::exists(session->RecoveryFileName())) << "kept until the changes are saved";
-  session->Save();
-  EXPECT_FALSE(fs::exists(session->RecoveryFileName()));
-}
-
-TEST_F(CardFileSessionTest, ARecoveryFileOlderThanTheDataFileOrAnsweredNoIsRemoved) {
-  auto session = Start();
-  session->Commands().AddCard("Anna", 46000.5);
-  session->WriteRecoveryFile();
-  const std::string recovery = session->RecoveryFileName();
-  EXPECT_TRUE(session->RecoveryQuestion().has_value());
-  session->DiscardRecoveryFile();
-  EXPECT_FALSE(fs::exists(recovery));
-
-  session->WriteRecoveryFile();
-  std::ofstream(folder_ / "mydata.data", std::ios::app) << "";
-  fs::last_write_time(folder_ / "mydata.data",
-                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
-  EXPECT_FALSE(session->RecoveryQuestion().has_value());
-  EXPECT_FALSE(fs::exists(recovery));
-}
-
-TEST_F(CardFileSessionTest, ADamagedRecoveryFileIsReportedNotApplied) {
-  auto session = Start();
-  std::ofstream(session->RecoveryFileName()) << "not a recovery file";
-  EXPECT_EQ(MessageOf([&] { session->RestoreRecoveryFile(); }),
-            "The recovery file " + session->RecoveryFileName() + " is damaged.");
-  EXPECT_EQ(session->Cards().RecordCount(), 0);
 }
 
 }  // namespace
