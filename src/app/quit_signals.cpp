@@ -40,6 +40,9 @@ QuitSignals::QuitSignals() {
     char bytes[16];
     while (::read(wake_up[0], bytes, sizeof bytes) > 0) {
     }
+    // SIGALRM's default action ends the process; nothing here catches it.
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kLongestEndSeconds);
     emit QuitRequested();
   });
   SetHandlers(WakeUpEventLoop);

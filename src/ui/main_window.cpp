@@ -138,18 +138,32 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
 }
 
 void TfrmMain::KeepUnsavedChanges() {
-  Guarded([this] {
+  try {
     typed_since_recovery_ = false;
     memText->FlushEdit();
     session_->WriteRecoveryFile();
-  });
+    if (!recovery_failure_.isEmpty()) {
+      recovery_failure_.clear();
+      statusBar()->clearMessage();
+    }
+  } catch (const std::exception& error) {
+    // Said once, not every two seconds: the next write that works clears it.
+    if (!recovery_failure_.isEmpty()) return;
+    recovery_failure_ = tr("Unsaved changes cannot be kept safe until you save: %1")
+                            .arg(ErrorText(ToQString(error.what())).replace('\n', ' '));
+    statusBar()->showMessage(recovery_failure_);
+  }
 }
 
 void TfrmMain::EndKeepingUnsavedChanges() {
   recovery_timer_->stop();
   if (!TerminationRequested()) {
     KeepUnsavedChanges();
-    Guarded([this] { session_->WriteSettings(CurrentSettings()); });
+    try {
+      session_->WriteSettings(CurrentSettings());
+    } catch (const std::exception&) {
+      // Nobody is left to tell; the settings are written at the next close.
+    }
   }
   QCoreApplication::exit(0);
 }

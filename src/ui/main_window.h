@@ -50,11 +50,16 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
 
   // Writes the unsaved changes, typing not yet posted included, to the
   // recovery file. Runs about every two seconds while there are changes,
-  // and when the desktop session ends.
+  // and when the desktop session ends. It never interrupts typing: a failure
+  // is shown once in the status bar (until a write succeeds), never in a box.
   void KeepUnsavedChanges();
   // The end asked for by a signal (SIGTERM, SIGHUP, SIGINT): the unsaved
-  // changes go to the recovery file and the program ends without a question.
+  // changes go to the recovery file and the program ends without a question;
+  // a failure on the way is not shown, as nobody may be left to answer it.
   void EndKeepingUnsavedChanges();
+  // The status bar's note that the recovery file could not be written; empty
+  // while the writes succeed.
+  QString RecoveryFailureNote() const { return recovery_failure_; }
 
  private:
   // Declared first: everything below works on the session's cards.
@@ -145,6 +150,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool syncing_grid_ = false;
   bool grid_sync_pending_ = false;
   bool typed_since_recovery_ = false;
+  QString recovery_failure_;
   bool splitters_placed_ = false;
   QTimer* recovery_timer_ = nullptr;
   QTimer* search_timer_;

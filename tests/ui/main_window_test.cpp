@@ -424,6 +424,25 @@ class MainWindowTest : public QObject {
     QVERIFY(window_->HasUnsavedChanges());
   }
 
+  // A recovery file that cannot be written must not interrupt typing with a
+  // box every two seconds: the status bar says so once, until a write works.
+  void aFailedRecoveryWriteIsNotedInTheStatusBar() {
+    Start();
+    AddCard("Anna");
+    QVERIFY(QDir().mkdir(PathOf("mydata.data.unsaved")));
+    QTest::keyClicks(window_->memText, "typed");
+    window_->KeepUnsavedChanges();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    const QString note = window_->RecoveryFailureNote();
+    QVERIFY(note.startsWith("Unsaved changes cannot be kept safe until you save: "));
+    QCOMPARE(window_->statusBar()->currentMessage(), note);
+    QVERIFY(QDir().rmdir(PathOf("mydata.data.unsaved")));
+    QTest::keyClicks(window_->memText, " more");
+    window_->KeepUnsavedChanges();
+    QVERIFY(window_->RecoveryFailureNote().isEmpty());
+    QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+  }
+
   void keysAndTheEditorWithNoVisibleCard() {
     Start();
     QTest::keyClick(window_.get(), Qt::Key_F2);
