@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz fuzz-corpus clean
 
 deps:
 	./scripts/install-deps
@@ -28,6 +28,10 @@ bench: build
 
 fuzz: deps
 	./scripts/run-fuzzers
+
+# What the fuzz runs found, minimised, into the corpus that is committed.
+fuzz-corpus:
+	for d in build-fuzz/corpus/*/; do t=$$(basename $$d); rm -rf fuzz/corpus/$$t; cp -r $$d fuzz/corpus/$$t; chmod -R u=rwX,go=rX fuzz/corpus/$$t; done
 
 clean:
 	rm -rf $(BUILD) build-fuzz

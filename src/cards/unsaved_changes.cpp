@@ -63,7 +63,9 @@ CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards) {
   card.Id = id.IsNull() ? 0 : id.AsInteger();
   card.Name = cards.FieldByName(kCardName).AsString();
   const TField& text = cards.FieldByName(kCardText);
-  if (!text.IsNull()) card.Text = text.AsString();
+  // Read in place: a body may be hundreds of megabytes, and AsString would
+  // copy it twice on the way.
+  if (!text.IsNull()) card.Text = std::string(cards.FieldText(cards.WorkingRow(), text));
   card.Created = cards.FieldByName(kCardDateCreated).AsDateTime();
   return card;
 }

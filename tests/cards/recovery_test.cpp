@@ -20,6 +20,17 @@ namespace notavo::testing {
 namespace {
 
 using Answer = CardFileSession::RecoveryAnswer;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOTAVO_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(NOTAVO_UNDER_ADDRESS_SANITIZER)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 constexpr double kMonday = 46000.5;
 
 // Each card as "NAME:TEXT", "NAME:(none)" for a card without a body, in the
@@ -301,6 +312,68 @@ TEST_F(RecoveryTest, WritesCutShortAreSweptAtStartAndAfterASave) {
   TypeIntoBody(*session, 1, "typed");
   session->Save();
   EXPECT_EQ(leftovers(), 0) << "after a save";
+}
+
+// The high-water mark of the process's resident memory, in bytes.
+int64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+int64_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+// Runs the action in a child process and returns what it wrote to the pipe.
+std::string InChild(const std::function<std::string()>& action) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    const std::string answer = action();
+    [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string answer;
+  char piece[256];
+  for (ssize_t got; (got = ::read(pipe_ends[0], piece, sizeof piece)) > 0;) answer.append(piece, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+// A recovery file of one 600 MiB body: restoring it needs about twice the
+// body, not a copy per step on the way (it made the window grow to 7 GB).
+TEST_F(RecoveryTest, ALargeBodyIsRestoredInAboutTwiceItsSize) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory hides the figure";
+  constexpr int64_t kBody = int64_t{600} << 20;
+  StartWithSavedCards();
+  InChild([&] {
+    UnsavedChanges changes;
+    changes.Posted(CardSnapshot{4, "Large", std::string(kBody, 'x'), kMonday});
+    WriteRecoveryFile(RecoveryFile(), RecoveryBase{}, changes, std::nullopt);
+    return std::string();
+  });
+  const std::string answer = InChild([&] {
+    const int64_t before = ResidentBytes();
+    auto session = Start();
+    if (!session->NextRecoveryQuestion()) return std::string("no question");
+    session->AnswerRecovery(Answer::kRestore);
+    return std::to_string(PeakResidentBytes() - before);
+  });
+  const double peak = std::stod(answer);
+  RecordProperty("peak_over_body", std::to_string(peak / kBody));
+  EXPECT_LT(peak, 2.2 * kBody) << "peak " << peak / kBody << "x the body";
 }
 
 TEST(FreeRecoveredNameTest, KeepsTheNameRules) {
