@@ -17,6 +17,7 @@
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "storage/file_stream.h"
+#include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "text/character_rules.h"
@@ -294,35 +295,19 @@ std::string Import(const CommandLine& command) {
   return std::to_string(imported.size()) + " cards imported\n";
 }
 
-// Notes whether loading got past the column descriptions to the records.
-class SalvagingFormat : public TzebBinaryStreamFormat {
- public:
-  void PickLoadColumns(TzebCustomMemTable& table) override {
-    TzebBinaryStreamFormat::PickLoadColumns(table);
-    columns_read_ = true;
-  }
-  bool ColumnsRead() const { return columns_read_; }
-
- private:
-  bool columns_read_ = false;
-};
-
 std::string Salvage(const CommandLine& command) {
   RefuseExisting(command.second_file);
   auto cards = CreateCardTable();
-  cards->Close();
-  SalvagingFormat format;
-  std::string failure;
+  SalvagedCards salvaged;
   try {
-    LoadFromFileWithFormat(*cards, command.data_file, &format);
+    salvaged = SalvageCards(*cards, command.data_file);
   } catch (const Exception& error) {
-    failure = error.what();
+    throw CommandError(MessageToUtf8(error.what()));
   }
-  if (!format.ColumnsRead()) throw CommandError(MessageToUtf8(failure));
   TzebBinaryStreamFormat output_format;
   SaveToFileWithFormat(*cards, command.second_file, &output_format);
-  std::string out = std::to_string(cards->RecordCount()) + " cards salvaged\n";
-  if (!failure.empty()) out += MessageToUtf8(failure) + "\n";
+  std::string out = std::to_string(salvaged.Count) + " cards salvaged\n";
+  if (!salvaged.Failure.empty()) out += MessageToUtf8(salvaged.Failure) + "\n";
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
+#include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
@@ -135,9 +136,9 @@ void DataFilePersistence::LoadDataFileAtStart() {
     return;
   }
   if (LoadDataFile()) return;
-  OfferBackupRestore(FormatMessage("Cannot load data file %s. It appears to be corrput.",
-                                   {PathInMessage(DataFileName)}));
-  if (termination_requested_) return;
+  const BackupOutcome outcome = OfferBackupRestore(FormatMessage(
+      "Cannot load data file %s. It appears to be corrput.", {PathInMessage(DataFileName)}));
+  if (outcome != BackupOutcome::kRestored) return;
   std::string notice =
       "Data file was restored from backup. This will take effect after you restart the program";
   if (!damaged_copy_.empty()) {
@@ -147,39 +148,85 @@ void DataFilePersistence::LoadDataFileAtStart() {
   RequestTermination();
 }
 
-void DataFilePersistence::OfferBackupRestore(const std::string& message) {
+DataFilePersistence::BackupOutcome DataFilePersistence::OfferBackupRestore(
+    const std::string& message) {
   const std::string backup = BackupPathFor(DataFileName);
   const BackupQuestion question{
       message, FormatMessage("Would you like to use the backup file %s?", {PathInMessage(backup)}),
       "(If you choose \"No\" the program will close.)"};
   if (dialogs_.AskUseBackup(question) == BackupAnswer::kNo) {
     RequestTermination();
-    return;
+    return BackupOutcome::kEnds;
   }
   if (!FileExists(backup)) {
-    std::string notice = FormatMessage("Backup file %s not found. The program will now close.",
-                                       {PathInMessage(backup)});
+    return OfferWayOut(FormatMessage("Backup file %s not found.", {PathInMessage(backup)}));
+  }
+  KeepDamagedDataFile();
+  CheckCopyEnds(backup, DataFileName);
+  // A copy of its own: the backup keeps its content whatever happens to the data file.
+  ReplaceWithCopyOf(DataFileName, backup, CopyMethod::kBytes);
+  if (LoadDataFile()) return BackupOutcome::kRestored;
+  return OfferWayOut(FormatMessage("Cannot load backup file %s. It appears to be corrput.",
+                                   {PathInMessage(backup)}));
+}
+
+DataFilePersistence::BackupOutcome DataFilePersistence::OfferWayOut(const std::string& problem) {
+  const bool damaged = FileExists(DataFileName) || !damaged_copy_.empty();
+  const std::string kept_as = DamagedCopyPathFor(DataFileName);
+  WayOutQuestion question{problem, {}, damaged};
+  question.Choices =
+      damaged ? FormatMessage("The damaged data file will be kept as %s. Open the cards it still "
+                              "holds, start with no cards, or close the program?",
+                              {PathInMessage(kept_as)})
+              : std::string("Start with no cards, or close the program?");
+  const WayOutAnswer answer = dialogs_.AskWayOut(question);
+  if (answer == WayOutAnswer::kClose) {
+    std::string notice = problem + " The program will now close.";
     // Without a backup the damaged file is all the user has left; say how to
     // get back the cards it still holds.
-    if (FileExists(DataFileName)) {
+    if (!FileExists(BackupPathFor(DataFileName)) && FileExists(DataFileName)) {
       notice += FormatMessage(
           " The cards that %s still holds can be recovered with \"notavo-cli salvage\".",
           {PathInMessage(DataFileName)});
     }
     dialogs_.ShowMessage(notice);
     RequestTermination();
-    return;
+    return BackupOutcome::kEnds;
   }
-  KeepDamagedDataFile();
-  CheckCopyEnds(backup, DataFileName);
-  // A copy of its own: the backup keeps its content whatever happens to the data file.
-  ReplaceWithCopyOf(DataFileName, backup, CopyMethod::kBytes);
-  if (!LoadDataFile()) {
-    dialogs_.ShowMessage(FormatMessage(
-        "Cannot load backup file %s. It appears to be corrput. The program will now close.",
-        {PathInMessage(backup)}));
-    RequestTermination();
+  StartAnewFromDamagedFile(damaged ? answer : WayOutAnswer::kStartEmpty);
+  return BackupOutcome::kWayOut;
+}
+
+void DataFilePersistence::StartAnewFromDamagedFile(WayOutAnswer answer) {
+  // The damaged file is kept before anything is written, and the data file
+  // then goes, so that the save below makes no backup of it.
+  if (damaged_copy_.empty()) KeepDamagedDataFile();
+  const std::string damaged = damaged_copy_;
+  if (FileExists(DataFileName)) DeleteFileWithChecks(DataFileName);
+  std::string notice;
+  if (answer == WayOutAnswer::kSalvage) {
+    try {
+      const SalvagedCards salvaged = SalvageCards(cards_, damaged);
+      notice = FormatMessage("%s cards were salvaged from the damaged data file",
+                             {std::to_string(salvaged.Count)});
+    } catch (const std::exception& error) {
+      notice = FormatMessage("No card could be salvaged from the damaged data file (%s)",
+                             {error.what()});
+      answer = WayOutAnswer::kStartEmpty;
+    }
   }
+  if (answer == WayOutAnswer::kStartEmpty) {
+    cards_.Close();
+    cards_.Open();
+    if (notice.empty()) notice = "The program starts with no cards";
+  }
+  SaveDataFile();
+  if (!damaged.empty()) {
+    notice += FormatMessage(". The damaged file is kept as %s.", {PathInMessage(damaged)});
+  } else {
+    notice += ".";
+  }
+  dialogs_.ShowMessage(notice);
 }
 
 // The damaged data file may still hold cards the backup lacks, so it is kept

@@ -13,6 +13,7 @@
 namespace notavo {
 
 class DataFileDialogs;
+enum class WayOutAnswer;
 class TzebCustomMemTable;
 
 // The path of the backup kept of a data file: the data file's path with the
@@ -89,16 +90,26 @@ class DataFilePersistence {
   const std::optional<FileIdentity>& KnownIdentity() const { return known_identity_; }
 
   // Asks whether to use the backup (`message` is the question's first line).
-  // No ends the program; Yes or the close box go on: a missing backup ends
-  // the program with a notice; else the data file, when there is one, is
-  // kept as its damaged copy, the backup is copied over it and loaded, and a
-  // backup that does not load ends the program with a notice. Copy failures
-  // are raised.
-  void OfferBackupRestore(const std::string& message);
+  // No ends the program; Yes or the close box go on: the data file, when
+  // there is one, is kept as its damaged copy, the backup is copied over it
+  // and loaded. When the backup is missing or does not load either, the way
+  // out is asked (OfferWayOut). Copy failures are raised.
+  enum class BackupOutcome { kRestored, kWayOut, kEnds };
+  BackupOutcome OfferBackupRestore(const std::string& message);
+
+  // Neither the data file nor its backup can be loaded (`problem` says which
+  // and why): so that no start ends every time, the user may open the cards
+  // the damaged data file still holds, or start with no cards, the damaged
+  // file kept as its damaged copy either way and the user told where; or
+  // close, which ends the program with the notice "... The program will now
+  // close." Either way in, the data file is written anew (with no backup
+  // made of the damaged file).
+  BackupOutcome OfferWayOut(const std::string& problem);
 
  private:
   void RequestTermination();
   void KeepDamagedDataFile();
+  void StartAnewFromDamagedFile(WayOutAnswer answer);
   void RemoveInterruptedSaves();
 
   TzebCustomMemTable& cards_;

@@ -50,4 +50,25 @@ ChangedFileAnswer WindowDialogs::AskAboutChangedFile(const ChangedFileQuestion& 
   return ChangedFileAnswer::kCancel;
 }
 
+WayOutAnswer WindowDialogs::AskWayOut(const WayOutQuestion& question) {
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, ToQString(question.Problem),
+                  QMessageBox::NoButton, &window_);
+  box.setInformativeText(ToQString(question.Choices));
+  QPushButton* salvage = nullptr;
+  if (question.CanSalvage) {
+    salvage = box.addButton(QObject::tr("&Open Salvaged Cards"), QMessageBox::AcceptRole);
+    salvage->setObjectName("btnSalvage");
+  }
+  QPushButton* empty = box.addButton(QObject::tr("&Start Empty"), QMessageBox::AcceptRole);
+  QPushButton* close = box.addButton(QObject::tr("&Close"), QMessageBox::RejectRole);
+  empty->setObjectName("btnStartEmpty");
+  close->setObjectName("btnClose");
+  box.setDefaultButton(salvage != nullptr ? salvage : empty);
+  box.setEscapeButton(close);
+  box.exec();
+  if (salvage != nullptr && box.clickedButton() == salvage) return WayOutAnswer::kSalvage;
+  if (box.clickedButton() == empty) return WayOutAnswer::kStartEmpty;
+  return WayOutAnswer::kClose;
+}
+
 }  // namespace notavo

@@ -23,6 +23,10 @@ class WindowDialogs : public SessionDialogs {
   // A warning with the buttons "Replace" (btnReplace), "Keep Both"
   // (btnKeepBoth) and "Cancel" (btnCancel, the default and the close box).
   ChangedFileAnswer AskAboutChangedFile(const ChangedFileQuestion& question) override;
+  // A warning with the buttons "Open Salvaged Cards" (btnSalvage, the default
+  // when there is a damaged file), "Start Empty" (btnStartEmpty) and "Close"
+  // (btnClose, also Escape and the close box).
+  WayOutAnswer AskWayOut(const WayOutQuestion& question) override;
   // The session keeps the request; the window asks it.
   void RequestTermination() override {}
 

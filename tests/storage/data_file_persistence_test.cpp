@@ -376,6 +376,69 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
   }
 }
 
+// Neither the data file nor a backup loads: the start must not end every
+// time. The user may open what the damaged file still holds or start empty;
+// the damaged file is kept either way, and no backup is made of it.
+TEST_F(DataFilePersistenceTest, ADamagedFileWithoutABackupOffersAWayOut) {
+  AddCard("Anna");
+  AddCard("Bert");
+  AddCard("Carl", std::string(200, 'c'));
+  persistence.SaveDataFile();
+  const std::string whole = ReadFile(data_file);
+  const std::string cut = whole.substr(0, whole.size() - 100);  // in Carl's body
+  const std::string damaged_copy = data_file + ".damaged";
+  struct Case {
+    bool data_file_there;
+    WayOutAnswer answer;
+    std::vector<std::string> names;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {true, WayOutAnswer::kSalvage, {"Anna", "Bert"},
+       "2 cards were salvaged from the damaged data file. The damaged file is kept as " +
+           damaged_copy + "."},
+      {true, WayOutAnswer::kStartEmpty, {},
+       "The program starts with no cards. The damaged file is kept as " + damaged_copy + "."},
+      {false, WayOutAnswer::kStartEmpty, {}, "The program starts with no cards."},
+  };
+  struct WayOutDialogs : ScriptedDialogs {
+    WayOutAnswer AskWayOut(const WayOutQuestion& question) override {
+      way_out_questions.push_back(question);
+      return way_out;
+    }
+    WayOutAnswer way_out = WayOutAnswer::kClose;
+    std::vector<WayOutQuestion> way_out_questions;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      std::filesystem::remove(entry.path());
+    }
+    if (c.data_file_there) WriteFile(data_file, cut);
+    cards = CreateCardTable();
+    WayOutDialogs script;
+    script.way_out = c.answer;
+    DataFilePersistence start(*cards, script, data_file);
+
+    start.LoadDataFileAtStart();
+
+    EXPECT_FALSE(start.TerminationRequested());
+    ASSERT_EQ(script.way_out_questions.size(), 1u);
+    EXPECT_EQ(script.way_out_questions[0].CanSalvage, c.data_file_there);
+    EXPECT_EQ(script.messages, std::vector<std::string>{c.notice});
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_FALSE(FileExists(backup_file)) << "the damaged file must not become the backup";
+    EXPECT_EQ(FileExists(damaged_copy), c.data_file_there);
+    if (c.data_file_there) {
+      EXPECT_EQ(ReadFile(damaged_copy), cut);
+    }
+    // The next start loads what this one decided.
+    auto again = CreateCardTable();
+    ASSERT_NO_THROW(LoadFromFileWithFormat(*again, data_file, &start.Format()));
+    EXPECT_EQ(again->RecordCount(), static_cast<int>(c.names.size()));
+  }
+}
+
 TEST_F(DataFilePersistenceTest, TheQuestionNamesTheBackup) {
   dialogs.answer = BackupAnswer::kNo;
   persistence.LoadDataFileAtStart();

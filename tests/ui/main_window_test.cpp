@@ -318,6 +318,42 @@ class MainWindowTest : public QObject {
     QCOMPARE(ListedNames(), QStringList{"Anna"});
   }
 
+  // Without a usable backup the start offers a way in instead of ending
+  // every time: here, the cards the damaged file still holds.
+  void aDamagedFileWithoutABackupOpensTheCardsItStillHolds() {
+    Start();
+    AddCard("Anna");
+    AddCardWithBody("Bert", QByteArray(300, 'b'));
+    window_->btnSave->trigger();
+    Stop();
+    QVERIFY(QFile::remove(PathOf("mydata.backup")) || !QFile::exists(PathOf("mydata.backup")));
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QVERIFY(data.resize(data.size() - 150));  // Bert's body is torn
+    data.close();
+
+    QString problem;
+    script_.Then(ClickButton("btnYes"))
+        .Then([&problem](QWidget* dialog) {
+          auto* box = qobject_cast<QMessageBox*>(dialog);
+          QVERIFY(box != nullptr);
+          problem = box->text();
+          auto* salvage = box->findChild<QPushButton*>("btnSalvage");
+          QVERIFY(salvage != nullptr);
+          salvage->click();
+        })
+        .Then(AcceptMessage());
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(!window_->TerminationRequested());
+    QCOMPARE(problem, "Backup file " + PathOf("mydata.backup") + " not found.");
+    QCOMPARE(last_message_, "1 cards were salvaged from the damaged data file. The damaged file "
+                            "is kept as " + PathOf("mydata.data.damaged") + ".");
+    window_->show();
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+    Stop();
+  }
+
   void answeringNoToTheBackupQuestionEndsTheProgram() {
     Start();
     Stop();
@@ -1035,6 +1071,7 @@ class MainWindowTest : public QObject {
           question = ask->Label1->text() + "|" + ask->Label2->text();
           ask->btnYes->click();
         })
+        .Then(ClickButton("btnClose"))
         .Then(AcceptMessage());
     window_ = std::make_unique<TfrmMain>(ProgramDir());
     QVERIFY(script_.Done());
