@@ -80,11 +80,14 @@ bool CardFileSession::HasUnsavedChanges() {
 bool CardFileSession::Save() {
   const bool changed_elsewhere = persistence_.DataFileChangedElsewhere();
   if (!changed_elsewhere && !HasUnsavedChanges()) return true;
+  BackupStep backup_step = BackupStep::kBackUpDataFile;
   // A data file removed meanwhile is simply written again.
-  if (changed_elsewhere && FileExists(persistence_.DataFileName) && !KeepOrReplaceChangedFile()) {
-    return false;
+  if (changed_elsewhere && FileExists(persistence_.DataFileName)) {
+    const std::optional<BackupStep> answer = KeepOrReplaceChangedFile();
+    if (!answer) return false;
+    backup_step = *answer;
   }
-  persistence_.SaveDataFile();
+  persistence_.SaveDataFile(backup_step);
   ForgetUnsavedChanges();
   return true;
 }
@@ -140,7 +143,7 @@ void CardFileSession::DiscardRecoveryFile() {
   ::unlink(RecoveryFileName().c_str());
 }
 
-bool CardFileSession::KeepOrReplaceChangedFile() {
+std::optional<BackupStep> CardFileSession::KeepOrReplaceChangedFile() {
   const std::string& data_file = persistence_.DataFileName;
   const std::string kept_as = ChangedCopyPathFor(data_file, std::time(nullptr));
   const ChangedFileQuestion question{
@@ -152,14 +155,15 @@ bool CardFileSession::KeepOrReplaceChangedFile() {
       kept_as};
   switch (dialogs_.AskAboutChangedFile(question)) {
     case ChangedFileAnswer::kCancel:
-      return false;
+      return std::nullopt;
     case ChangedFileAnswer::kKeepBoth:
       ReplaceWithCopyOf(kept_as, data_file, CopyMethod::kShareWherePossible);
-      return true;
+      // Kept under its own name; as the backup it would push out the user's own save.
+      return BackupStep::kKeepBackup;
     case ChangedFileAnswer::kReplace:
       break;
   }
-  return true;
+  return BackupStep::kBackUpDataFile;
 }
 
 bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask,

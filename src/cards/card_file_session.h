@@ -121,7 +121,9 @@ class CardFileSession {
   bool MayClose(const Settings& current, const CloseQuestion& ask, const ErrorReport& report);
 
  private:
-  bool KeepOrReplaceChangedFile();
+  // Asks about a data file changed elsewhere: none when the user cancelled,
+  // else what the save does with the backup.
+  std::optional<BackupStep> KeepOrReplaceChangedFile();
   void ForgetUnsavedChanges();
 
   std::string program_dir_;

@@ -321,7 +321,7 @@ TEST_F(CliTest, ParallelWritersNeverLoseACard) {
 TEST_F(CliTest, AWriterIsRefusedWhileTheWindowHoldsTheFile) {
   Ok({"create", "cards.data"});
   const std::string before = ReadFile(Path("cards.data"));
-  const DataFileLock window(Path("cards.data"), LockKind::kWrite, std::chrono::seconds(0));
+  const DataFileLock window(Path("cards.data"), std::chrono::seconds(0));
   EXPECT_EQ(Fails({"add", "cards.data", "Anna"}),
             Path("cards.data") + " is in use by another Torvane Notavo\n");
   EXPECT_EQ(ReadFile(Path("cards.data")), before);
