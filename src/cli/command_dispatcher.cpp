@@ -61,10 +61,11 @@ class CardFile {
     cards_->Close();
     LoadFromFileWithFormat(*cards_, persistence_.DataFileName, &persistence_.Format());
   }
-  // Takes the data file's lock for the whole command before reading it, so
-  // that no other copy saves between this load and this save.
+  // Takes the data file's lock for the rest of the command, so that no other
+  // copy saves between what this command sees and its own save.
+  void Lock() { persistence_.HoldLock(kLockPatience); }
   void LoadToChange() {
-    persistence_.HoldLock(kLockPatience);
+    Lock();
     Load();
   }
   void Save() { persistence_.SaveDataFile(); }
@@ -150,6 +151,9 @@ std::optional<std::string> TextOrNull(TField& field) {
 std::string Create(const CommandLine& command) {
   RefuseExisting(command.data_file);
   CardFile file(command.data_file);
+  file.Lock();
+  // Again under the lock: a file another copy created meanwhile is not emptied.
+  RefuseExisting(command.data_file);
   file.Save();
   return {};
 }
