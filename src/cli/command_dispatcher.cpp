@@ -51,8 +51,7 @@ constexpr std::chrono::seconds kLockPatience{10};
 // points to, and a backup or lock beside the link would be another's).
 class CardFile {
  public:
-  explicit CardFile(const std::string& path)
-      : persistence_(*cards_, dialogs_, RealPathOf(path)) {}
+  explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, RealPathOf(path)) {}
 
   // Reads the data file as it is: a save replaces it in one rename, so no
   // lock is needed to see a whole version, and none is taken, which would
@@ -181,8 +180,8 @@ std::string List(const CommandLine& command) {
   }
   std::string out;
   for (cards.First(); !cards.Eof(); cards.Next()) {
-    out +=
-        file.Field(kCardId).AsString() + '\t' + EscapeControlCharacters(file.Field(kCardName).AsString()) + '\n';
+    out += file.Field(kCardId).AsString() + '\t' +
+           EscapeControlCharacters(file.Field(kCardName).AsString()) + '\n';
   }
   return out;
 }

@@ -64,14 +64,16 @@ void AddColumnDefinition(TzebCustomMemTable& table, const ColumnDescription& col
   if (column.Name.empty()) DatabaseError("Field name missing", table.Name());
   for (const TFieldDef& definition : definitions) {
     if (SameText(definition.Name, column.Name)) {
-      DatabaseError(FormatMessage("Duplicate field name '%s'", {EscapeControlCharacters(column.Name)}),
-                    table.Name());
+      DatabaseError(
+          FormatMessage("Duplicate field name '%s'", {EscapeControlCharacters(column.Name)}),
+          table.Name());
     }
   }
   if (!SizeFitsType(column.Type, column.Size)) {
-    DatabaseError(FormatMessage("Invalid field size %d for field '%s'",
-                                {std::to_string(column.Size), EscapeControlCharacters(column.Name)}),
-                  table.Name());
+    DatabaseError(
+        FormatMessage("Invalid field size %d for field '%s'",
+                      {std::to_string(column.Size), EscapeControlCharacters(column.Name)}),
+        table.Name());
   }
   TFieldDef definition(column.Name, column.Type, column.Size, column.Required);
   definition.ReadOnly = column.ReadOnly;

@@ -62,10 +62,11 @@ class DataFilePersistence {
   // Posts a pending edit of the card table, keeps the data file as its
   // backup (unless told to keep the backup as it is) and writes the card
   // table to the data file, which keeps its previous content until the new
-  // one is complete; removes what interrupted saves left behind. Failures are raised; the data file and the backup are
-  // then as they were after the step that failed, and CardsChanged keeps its
-  // value. A data file or backup without its owner's write permission is not
-  // replaced: EFCreateError "Cannot create file \"%s\". %s" names it.
+  // one is complete; removes what interrupted saves left behind. Failures
+  // are raised; the data file and the backup are then as they were after the
+  // step that failed, and CardsChanged keeps its value. A data file or
+  // backup without its owner's write permission is not replaced:
+  // EFCreateError "Cannot create file \"%s\". %s" names it.
   void SaveDataFile(BackupStep backup_step = BackupStep::kBackUpDataFile);
 
   // Makes the backup of the file at path its exact previous content: the

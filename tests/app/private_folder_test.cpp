@@ -121,7 +121,8 @@ TEST_F(PrivateFolderTest, FallsBackToAPrivateFolderWhenTheRuntimeFolderIsUnfit) 
 
 TEST_F(PrivateFolderTest, RefusesAFallbackFolderThatOthersMayEnterOrThatIsALink) {
   ScopedEnvironmentVariable::Set("XDG_RUNTIME_DIR", std::nullopt);
-  const std::string refused = "The folder " + fallback + " cannot hold the lock of a running copy: ";
+  const std::string refused =
+      "The folder " + fallback + " cannot hold the lock of a running copy: ";
   std::filesystem::create_directory(fallback);
   ::chmod(fallback.c_str(), 0755);
   EXPECT_EQ(MessageOf(PrivateRuntimeFolder), refused + "others may enter it.");
@@ -181,7 +182,8 @@ TEST_F(PrivateFolderTest, ADataFolderThatOthersCouldChangeIsRefused) {
   for (const mode_t mode : {0770, 0757, 01777}) {
     SCOPED_TRACE(mode);
     ::chmod(data.c_str(), mode);
-    EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }), refused + "others may write to it.");
+    EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }),
+              refused + "others may write to it.");
     EXPECT_EQ(ModeOf(data), mode) << "refused, not changed";
   }
   std::filesystem::remove(data);
@@ -194,8 +196,9 @@ TEST_F(PrivateFolderTest, ADataFolderThatOthersCouldChangeIsRefused) {
             "The folder " + data + "/inside cannot be made: Not a directory.");
   const std::string odd = folder + "/line\nbreak";
   std::filesystem::create_symlink(runtime, odd);
-  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(odd); }),
-            "The folder " + folder + "/line\\nbreak cannot hold your cards: it is a symbolic link.");
+  EXPECT_EQ(
+      MessageOf([&] { ReadyPrivateDataFolder(odd); }),
+      "The folder " + folder + "/line\\nbreak cannot hold your cards: it is a symbolic link.");
 }
 
 }  // namespace

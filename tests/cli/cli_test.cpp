@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -378,15 +378,16 @@ TEST_F(CliTest, InputThatCannotBeReadWholeIsRefusedAndNothingIsSaved) {
   EXPECT_EQ(Fails({"add", "cards.data", "Ann", "--body-file", "folder"}), is_a_folder);
   EXPECT_EQ(Fails({"import", "cards.data", "folder", "--format", "json"}), is_a_folder);
   const int folder = ::open(Path("folder").c_str(), O_RDONLY | O_CLOEXEC);
-  const Outcome from_a_folder = Finish(Start({"edit", "cards.data", "1", "--body-file", "-"}, folder));
+  const Outcome from_a_folder =
+      Finish(Start({"edit", "cards.data", "1", "--body-file", "-"}, folder));
   ::close(folder);
   EXPECT_EQ(from_a_folder.status, 1);
   EXPECT_EQ(from_a_folder.err, "Stream read error\nIs a directory\n");
 
   std::string records;
   for (int card = 1; card <= 300; ++card) {
-    records += (card == 1 ? "[" : ", ") + std::string(R"({"name": "Card )") +
-               std::to_string(card) + "\"}";
+    records +=
+        (card == 1 ? "[" : ", ") + std::string(R"({"name": "Card )") + std::to_string(card) + "\"}";
   }
   records += "]";
   const std::pair<std::vector<std::string>, std::string> cut_inputs[] = {
@@ -461,7 +462,8 @@ TEST_F(CliTest, ReadersTakeNoLockAndLeaveNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("cards")), {}), 1);
   {
     const DataFileLock window(data_file, std::chrono::seconds(0));
-    for (const auto& reader : readers) EXPECT_NE(Ok(reader), "") << reader[0] << " beside the window";
+    for (const auto& reader : readers)
+      EXPECT_NE(Ok(reader), "") << reader[0] << " beside the window";
   }
   // Root writes in any folder: there the missing lock file above tells.
   if (::geteuid() != 0) {
