@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
 #include <memory>
@@ -26,8 +25,7 @@ std::string ProgramFolder() {
   const std::string program_dir = notavo::ProgramDir();
   if (::access(program_dir.c_str(), W_OK) == 0) return program_dir;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(QFileInfo(folder).absolutePath());
-  notavo::MakePrivateFolder(QFile::encodeName(folder).toStdString());
+  notavo::ReadyPrivateDataFolder(QFile::encodeName(folder).toStdString());
   return QDir(folder).absolutePath().toStdString() + "/";
 }
 

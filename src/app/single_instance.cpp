@@ -39,12 +39,14 @@ SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::Claim() {
-  const QString folder = QFile::decodeName(PrivateRuntimeFolder().c_str());
-  if (folder.isEmpty()) {
+  QString folder;
+  try {
+    folder = QFile::decodeName(PrivateRuntimeFolder().c_str());
+  } catch (const std::exception& refusal) {
     // A lock or socket in a folder others may write could be taken or faked
     // by them and keep this user from starting at all; running unguarded
     // only risks what running two copies risks.
-    qWarning("No private runtime folder: a second copy will not be detected");
+    qWarning("%s A second copy will not be detected.", refusal.what());
     return Role::kRunningCopy;
   }
   lock_ = std::make_unique<QLockFile>(folder + "/notavo.lock");

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "cards/card_table.h"
@@ -16,13 +15,6 @@
 namespace notavo {
 
 namespace {
-
-// Two paths to one data file are one card file.
-std::string RealPathOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  return error ? path : real.string();
-}
 
 std::string LocalMoment(int64_t nanoseconds) {
   const auto moment = static_cast<std::time_t>(nanoseconds / 1000000000);
@@ -90,7 +82,10 @@ Settings CardFileSession::ReadSettingsAtStart() {
   persistence_.CardsChanged = false;
   first_run_ = !FileExists(SettingsFileName()) && !AnyFileMatches(program_dir_ + "*.data");
   Settings settings = ReadSettings(ProfileFile(SettingsFileName()), program_dir_);
-  persistence_.DataFileName = settings.DataFileName;
+  // The settings keep the path as the user gave it; the files are made
+  // beside the file itself, as notavo-cli makes them, whatever links lead to it.
+  configured_data_file_ = settings.DataFileName;
+  persistence_.DataFileName = RealPathOf(settings.DataFileName);
   return settings;
 }
 
@@ -110,7 +105,7 @@ void CardFileSession::OpenDataFile(const Settings& current) {
 void CardFileSession::WriteSettings(const Settings& current) {
   ProfileFile file(SettingsFileName());
   Settings settings = current;
-  settings.DataFileName = persistence_.DataFileName;
+  settings.DataFileName = configured_data_file_;
   notavo::WriteSettings(file, settings);
   file.Save();
 }
@@ -124,11 +119,14 @@ bool CardFileSession::HasUnsavedChanges() {
 bool CardFileSession::Save() {
   const bool changed_elsewhere = persistence_.DataFileChangedElsewhere();
   if (!changed_elsewhere && !HasUnsavedChanges()) return true;
+  BackupStep backup_step = BackupStep::kBackUpDataFile;
   // A data file removed meanwhile is simply written again.
-  if (changed_elsewhere && FileExists(persistence_.DataFileName) && !KeepOrReplaceChangedFile()) {
-    return false;
+  if (changed_elsewhere && FileExists(persistence_.DataFileName)) {
+    const std::optional<BackupStep> answer = KeepOrReplaceChangedFile();
+    if (!answer) return false;
+    backup_step = *answer;
   }
-  persistence_.SaveDataFile();
+  persistence_.SaveDataFile(backup_step);
   ForgetUnsavedChanges();
   return true;
 }
@@ -149,7 +147,7 @@ bool CardFileSession::RecoveryFileOutOfDate() const {
 }
 
 RecoveryBase CardFileSession::CurrentRecoveryBase() const {
-  return RecoveryBase{RealPathOf(persistence_.DataFileName), persistence_.KnownIdentity()};
+  return RecoveryBase{persistence_.DataFileName, persistence_.KnownIdentity()};
 }
 
 void CardFileSession::WriteRecoveryFile() {
@@ -195,7 +193,7 @@ std::optional<std::string> CardFileSession::NextRecoveryQuestion() {
                                          {PathInMessage(kept_as)}));
       continue;
     }
-    const RecoveryFit fit = FitOf(recovery, *cards_, RealPathOf(persistence_.DataFileName),
+    const RecoveryFit fit = FitOf(recovery, *cards_, persistence_.DataFileName,
                                   IdentityOf(persistence_.DataFileName));
     if (fit == RecoveryFit::kForeign) {
       const std::string kept_as = SetRecoveryFileAside(path, "foreign");
@@ -248,7 +246,7 @@ void CardFileSession::DiscardRecoveryFile() {
   RemoveRestoredRecoveryFiles();
 }
 
-bool CardFileSession::KeepOrReplaceChangedFile() {
+std::optional<BackupStep> CardFileSession::KeepOrReplaceChangedFile() {
   const std::string& data_file = persistence_.DataFileName;
   const std::string kept_as = ChangedCopyPathFor(data_file, std::time(nullptr));
   const ChangedFileQuestion question{
@@ -260,14 +258,15 @@ bool CardFileSession::KeepOrReplaceChangedFile() {
       kept_as};
   switch (dialogs_.AskAboutChangedFile(question)) {
     case ChangedFileAnswer::kCancel:
-      return false;
+      return std::nullopt;
     case ChangedFileAnswer::kKeepBoth:
       ReplaceWithCopyOf(kept_as, data_file, CopyMethod::kShareWherePossible);
-      return true;
+      // Kept under its own name; as the backup it would push out the user's own save.
+      return BackupStep::kKeepBackup;
     case ChangedFileAnswer::kReplace:
       break;
   }
-  return true;
+  return BackupStep::kBackUpDataFile;
 }
 
 bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask,

@@ -135,7 +135,9 @@ class CardFileSession {
   bool MayClose(const Settings& current, const CloseQuestion& ask, const ErrorReport& report);
 
  private:
-  bool KeepOrReplaceChangedFile();
+  // Asks about a data file changed elsewhere: none when the user cancelled,
+  // else what the save does with the backup.
+  std::optional<BackupStep> KeepOrReplaceChangedFile();
   void ForgetUnsavedChanges();
   void WatchChanges();
   RecoveryBase CurrentRecoveryBase() const;
@@ -143,6 +145,7 @@ class CardFileSession {
   void RemoveRestoredRecoveryFiles();
 
   std::string program_dir_;
+  std::string configured_data_file_;  // as the settings file names it
   SessionDialogs& dialogs_;
   std::unique_ptr<TzebMemTable> cards_;
   CardCommands commands_;

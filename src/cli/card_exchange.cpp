@@ -6,6 +6,7 @@
 #include "cli/cli_errors.h"
 #include "cli/csv.h"
 #include "cli/json.h"
+#include "text/escaped_text.h"
 
 namespace notavo::cli {
 
@@ -76,7 +77,7 @@ std::vector<ExchangedCard> ReadJson(std::string_view text) {
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
     for (const std::string& name : item.member_names) {
       if (std::find(kColumns.begin(), kColumns.end(), name) == kColumns.end()) {
-        FailCard(number, "unknown member \"" + name + "\".");
+        FailCard(number, "unknown member \"" + EscapeControlCharacters(name) + "\".");
       }
     }
     ExchangedCard& card = cards.emplace_back();
@@ -93,11 +94,13 @@ std::vector<ExchangedCard> ReadCsv(std::string_view text) {
   const CsvRecord& header = records.front();
   for (size_t column = 0; column < header.size(); ++column) {
     if (std::find(kColumns.begin(), kColumns.end(), header[column]) == kColumns.end()) {
-      throw CommandError("The CSV header names an unknown column \"" + header[column] + "\".");
+      throw CommandError("The CSV header names an unknown column \"" +
+                         EscapeControlCharacters(header[column]) + "\".");
     }
     if (std::find(header.begin(), header.begin() + static_cast<long>(column), header[column]) !=
         header.begin() + static_cast<long>(column)) {
-      throw CommandError("The CSV header names the column \"" + header[column] + "\" twice.");
+      throw CommandError("The CSV header names the column \"" +
+                         EscapeControlCharacters(header[column]) + "\" twice.");
     }
   }
   const auto column_of = [&](std::string_view name) {

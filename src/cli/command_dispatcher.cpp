@@ -1,9 +1,11 @@
 #include "cli/command_dispatcher.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <unordered_set>
 
@@ -16,11 +18,13 @@
 #include "storage/binary_stream_format.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
+#include "storage/file_helpers.h"
 #include "storage/file_stream.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
 #include "text/character_rules.h"
+#include "text/escaped_text.h"
 
 namespace notavo::cli {
 
@@ -41,23 +45,28 @@ class NoQuestions : public DataFileDialogs {
 // holds the lock for as long as it runs, and is named after this wait.
 constexpr std::chrono::seconds kLockPatience{10};
 
-// The program keeps its data file by full path; the backup's folder is
-// taken from it, so a bare file name would have none.
-std::string FullPath(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
-}
-
 // A data file and its card table, loaded and saved as the program does.
+// The file is known by its real path, resolved once: the lock, the save's
+// rename, the backup and the sweep of leftovers then concern one file
+// whichever path to it was given (a save through a link replaces the file it
+// points to, and a backup or lock beside the link would be another's).
 class CardFile {
  public:
-  explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, FullPath(path)) {}
+  explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, RealPathOf(path)) {}
 
-  // Takes the data file's lock for the whole command before reading it, so
-  // that no other copy saves between this load and this save.
-  void Load(LockKind kind) {
-    persistence_.HoldLock(kind, kLockPatience);
+  // Reads the data file as it is: a save replaces it in one rename, so no
+  // lock is needed to see a whole version, and none is taken, which would
+  // create a lock file and wait for the window.
+  void Load() {
     cards_->Close();
     LoadFromFileWithFormat(*cards_, persistence_.DataFileName, &persistence_.Format());
+  }
+  // Takes the data file's lock for the rest of the command, so that no other
+  // copy saves between what this command sees and its own save.
+  void Lock() { persistence_.HoldLock(kLockPatience); }
+  void LoadToChange() {
+    Lock();
+    Load();
   }
   void Save() { persistence_.SaveDataFile(); }
 
@@ -95,44 +104,27 @@ std::string CheckedCardName(std::string_view typed, const std::string& old_name,
   return name;
 }
 
+// The file, or standard input for "-" (through a descriptor of its own).
+std::unique_ptr<FileStream> OpenInput(const std::string& path) {
+  if (path != "-") return std::make_unique<FileStream>(path, FileStream::Mode::kOpenRead);
+  return std::make_unique<FileStream>(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+}
+
 // Reads to the end of the input, whatever its size claims: a pipe, a FIFO
-// or /dev/stdin tells none.
+// or /dev/stdin tells none. The input comes whole or not at all: a read
+// error raises with the system's reason (FileStream never takes one for the
+// end), a folder is refused when opened.
 std::string ReadInput(const std::string& path) {
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  FileStream file(path, FileStream::Mode::kOpenRead);
+  const std::unique_ptr<FileStream> file = OpenInput(path);
   std::string bytes;
   constexpr size_t kPiece = size_t{1} << 20;
   for (;;) {
     const size_t had = bytes.size();
     bytes.resize(had + kPiece);
-    const size_t read = file.Read(bytes.data() + had, kPiece);
+    const size_t read = file->Read(bytes.data() + had, kPiece);
     bytes.resize(had + read);
     if (read < kPiece) return bytes;
   }
-}
-
-// A name shown on one line of `list`: its control characters written out,
-// so that a name from an older file can never break the ID<TAB>NAME lines.
-std::string ListedName(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
-    }
-  }
-  return shown;
 }
 
 std::optional<std::string> BodyOf(const CommandLine& command) {
@@ -159,13 +151,16 @@ std::optional<std::string> TextOrNull(TField& field) {
 std::string Create(const CommandLine& command) {
   RefuseExisting(command.data_file);
   CardFile file(command.data_file);
+  file.Lock();
+  // Again under the lock: a file another copy created meanwhile is not emptied.
+  RefuseExisting(command.data_file);
   file.Save();
   return {};
 }
 
 std::string Check(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load(LockKind::kRead);
+  file.Load();
   return std::to_string(file.Cards().RecordCount()) + " cards\n";
 }
 
@@ -177,7 +172,7 @@ std::string SearchFilterText(const CommandLine& command) {
 
 std::string List(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load(LockKind::kRead);
+  file.Load();
   TzebMemTable& cards = file.Cards();
   if (command.search || command.filter) {
     cards.SetFilter(command.search ? SearchFilterText(command)
@@ -186,15 +181,15 @@ std::string List(const CommandLine& command) {
   }
   std::string out;
   for (cards.First(); !cards.Eof(); cards.Next()) {
-    out +=
-        file.Field(kCardId).AsString() + '\t' + ListedName(file.Field(kCardName).AsString()) + '\n';
+    out += file.Field(kCardId).AsString() + '\t' +
+           EscapeControlCharacters(file.Field(kCardName).AsString()) + '\n';
   }
   return out;
 }
 
 std::string Show(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load(LockKind::kRead);
+  file.Load();
   file.GoToCard(*command.id);
   return file.Field(kCardText).AsString();
 }
@@ -203,7 +198,7 @@ std::string Add(const CommandLine& command) {
   const std::string typed = CheckedUtf8(command.name, "The card name");
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
-  file.Load(LockKind::kWrite);
+  file.LoadToChange();
   const std::string name = CheckedCardName(typed, "", file.Names());
   const int32_t id = file.Commands().AddCard(name, command.created.value_or(Now()), body);
   file.Save();
@@ -213,7 +208,7 @@ std::string Add(const CommandLine& command) {
 std::string Edit(const CommandLine& command) {
   const std::optional<std::string> body = BodyOf(command);
   CardFile file(command.data_file);
-  file.Load(LockKind::kWrite);
+  file.LoadToChange();
   file.GoToCard(*command.id);
   file.Cards().Edit();
   file.Field(kCardText).SetAsString(*body);
@@ -225,7 +220,7 @@ std::string Edit(const CommandLine& command) {
 std::string Rename(const CommandLine& command) {
   const std::string typed = CheckedUtf8(command.name, "The card name");
   CardFile file(command.data_file);
-  file.Load(LockKind::kWrite);
+  file.LoadToChange();
   const std::unordered_set<std::string> names = file.Names();
   file.GoToCard(*command.id);
   const std::string name = CheckedCardName(typed, file.Field(kCardName).AsString(), names);
@@ -237,7 +232,7 @@ std::string Rename(const CommandLine& command) {
 
 std::string Delete(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load(LockKind::kWrite);
+  file.LoadToChange();
   file.GoToCard(*command.id);
   file.Commands().DeleteCurrent();
   file.Save();
@@ -246,7 +241,7 @@ std::string Delete(const CommandLine& command) {
 
 std::string Export(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load(LockKind::kRead);
+  file.Load();
   TzebMemTable& cards = file.Cards();
   std::vector<ExchangedCard> exported;
   for (cards.First(); !cards.Eof(); cards.Next()) {
@@ -272,7 +267,7 @@ std::string Import(const CommandLine& command) {
   const std::vector<ExchangedCard> imported =
       ReadCards(ReadInput(command.second_file), ImportFormat(command));
   CardFile file(command.data_file);
-  file.Load(LockKind::kWrite);
+  file.LoadToChange();
   std::unordered_set<std::string> names = file.Names();
   for (size_t index = 0; index < imported.size(); ++index) {
     const ExchangedCard& card = imported[index];

@@ -11,6 +11,7 @@
 #include "table/temporary_state.h"
 #include "text/byte_stream.h"
 #include "text/character_rules.h"
+#include "text/escaped_text.h"
 #include "text/stream_errors.h"
 
 namespace notavo {
@@ -63,13 +64,16 @@ void AddColumnDefinition(TzebCustomMemTable& table, const ColumnDescription& col
   if (column.Name.empty()) DatabaseError("Field name missing", table.Name());
   for (const TFieldDef& definition : definitions) {
     if (SameText(definition.Name, column.Name)) {
-      DatabaseError(FormatMessage("Duplicate field name '%s'", {column.Name}), table.Name());
+      DatabaseError(
+          FormatMessage("Duplicate field name '%s'", {EscapeControlCharacters(column.Name)}),
+          table.Name());
     }
   }
   if (!SizeFitsType(column.Type, column.Size)) {
-    DatabaseError(FormatMessage("Invalid field size %d for field '%s'",
-                                {std::to_string(column.Size), column.Name}),
-                  table.Name());
+    DatabaseError(
+        FormatMessage("Invalid field size %d for field '%s'",
+                      {std::to_string(column.Size), EscapeControlCharacters(column.Name)}),
+        table.Name());
   }
   TFieldDef definition(column.Name, column.Type, column.Size, column.Required);
   definition.ReadOnly = column.ReadOnly;

@@ -19,9 +19,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryInterval{20};
 
-bool TryLock(int descriptor, LockKind kind) {
-  const int operation = (kind == LockKind::kWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  while (::flock(descriptor, operation) != 0) {
+bool TryLock(int descriptor) {
+  while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -30,11 +29,10 @@ bool TryLock(int descriptor, LockKind kind) {
 }  // namespace
 
 std::string LockPathFor(std::string_view data_file_name) {
-  return std::string(data_file_name) + ".lock";
+  return RealPathOf(data_file_name) + ".lock";
 }
 
-DataFileLock::DataFileLock(const std::string& data_file_name, LockKind kind,
-                           std::chrono::milliseconds patience) {
+DataFileLock::DataFileLock(const std::string& data_file_name, std::chrono::milliseconds patience) {
   const std::string lock_path = LockPathFor(data_file_name);
   descriptor_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor_ < 0) {
@@ -42,7 +40,7 @@ DataFileLock::DataFileLock(const std::string& data_file_name, LockKind kind,
         FormatMessage(kCannotCreateFile, {FullPathForMessage(lock_path), std::strerror(errno)}));
   }
   const auto give_up = std::chrono::steady_clock::now() + patience;
-  while (!TryLock(descriptor_, kind)) {
+  while (!TryLock(descriptor_)) {
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
       ::close(descriptor_);
       throw Exception(

@@ -67,21 +67,20 @@ DataFilePersistence::DataFilePersistence(TzebCustomMemTable& cards, DataFileDial
                                          std::string data_file_name)
     : DataFileName(std::move(data_file_name)), cards_(cards), dialogs_(dialogs) {}
 
-void DataFilePersistence::HoldLock(LockKind kind, std::chrono::milliseconds patience) {
+void DataFilePersistence::HoldLock(std::chrono::milliseconds patience) {
   lock_.reset();
-  lock_ = std::make_unique<DataFileLock>(DataFileName, kind, patience);
-  lock_kind_ = kind;
+  lock_ = std::make_unique<DataFileLock>(DataFileName, patience);
 }
 
-void DataFilePersistence::SaveDataFile() {
+void DataFilePersistence::SaveDataFile(BackupStep backup_step) {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) {
     cards_.Post();
   }
-  if (!lock_ || lock_kind_ != LockKind::kWrite) HoldLock(LockKind::kWrite, kLockPatience);
+  if (!lock_) HoldLock(kLockPatience);
   RemoveInterruptedSaves();
   RefuseReadOnly(DataFileName);
   RefuseReadOnly(BackupPathFor(DataFileName));
-  BackUpDataFile(DataFileName);
+  if (backup_step == BackupStep::kBackUpDataFile) BackUpDataFile(DataFileName);
   SaveToFileWithFormat(cards_, DataFileName, &format_);
   known_identity_ = IdentityOf(DataFileName);
   CardsChanged = false;
@@ -124,7 +123,7 @@ bool DataFilePersistence::LoadDataFile() {
 
 void DataFilePersistence::LoadDataFileAtStart() {
   try {
-    HoldLock(LockKind::kWrite, kLockPatienceAtStart);
+    HoldLock(kLockPatienceAtStart);
   } catch (const std::exception& error) {
     dialogs_.ShowMessage(error.what());
     RequestTermination();

@@ -25,6 +25,13 @@ std::string BackupPathFor(std::string_view data_file_name);
 // copied over it: the data file's path with ".damaged" appended.
 std::string DamagedCopyPathFor(std::string_view data_file_name);
 
+// Whether a save keeps the data file it replaces as the backup.
+enum class BackupStep {
+  kBackUpDataFile,  // the backup becomes the data file's previous version
+  kKeepBackup,      // the data file is not a save of the user's (another
+                    // program's, kept elsewhere): the backup stays as it is
+};
+
 // Keeps the card table in its data file: every save first keeps the data
 // file as its backup, and at start a data file that is missing or cannot be
 // loaded may be replaced by its backup, as the user decides. Every save and
@@ -33,7 +40,7 @@ std::string DamagedCopyPathFor(std::string_view data_file_name);
 //
 // Every file is replaced in one rename of a complete, synced new file, so
 // that a crash at any moment leaves the previous or the next version of
-// each. Saving needs the data file's write lock (DataFileLock), which the
+// each. Saving needs the data file's lock (DataFileLock), which the
 // persistence takes when it does not hold it yet and then keeps.
 class DataFilePersistence {
  public:
@@ -49,24 +56,25 @@ class DataFilePersistence {
   // Whether one of the operations asked for the end of the program.
   bool TerminationRequested() const { return termination_requested_; }
 
-  // Takes the data file's lock of that kind, waiting up to `patience`, and
-  // keeps it until the persistence ends or takes another. Fails as
-  // DataFileLock does.
-  void HoldLock(LockKind kind, std::chrono::milliseconds patience);
+  // Takes the data file's lock, waiting up to `patience`, and keeps it until
+  // the persistence ends or takes it again. Fails as DataFileLock does.
+  void HoldLock(std::chrono::milliseconds patience);
 
   // Posts a pending edit of the card table, keeps the data file as its
-  // backup and writes the card table to the data file, which keeps its
-  // previous content until the new one is complete; removes what interrupted
-  // saves left behind. Failures are raised; the data file and the backup are
-  // then as they were after the step that failed, and CardsChanged keeps its
-  // value. A data file or backup without its owner's write permission is not
-  // replaced: EFCreateError "Cannot create file \"%s\". %s" names it.
-  void SaveDataFile();
+  // backup (unless told to keep the backup as it is) and writes the card
+  // table to the data file, which keeps its previous content until the new
+  // one is complete; removes what interrupted saves left behind. Failures
+  // are raised; the data file and the backup are then as they were after the
+  // step that failed, and CardsChanged keeps its value. A data file or
+  // backup without its owner's write permission is not replaced:
+  // EFCreateError "Cannot create file \"%s\". %s" names it.
+  void SaveDataFile(BackupStep backup_step = BackupStep::kBackUpDataFile);
 
   // Makes the backup of the file at path its exact previous content: the
-  // same file under the backup's name where the file system allows (the
-  // save replaces the data file by a new one, so nothing is copied), else a
-  // copy; the old backup is replaced only by a complete new one. Nothing when
+  // same file under the backup's name where the file system allows and the
+  // file is private (the save replaces the data file by a new one, so
+  // nothing is copied), else a private copy; the old backup is replaced only
+  // by a complete new one. Nothing when
   // no file is at path. A path whose backup path names the file itself (a
   // name ending in ".backup") is refused before anything happens, as the
   // backup would delete the data file.
@@ -118,7 +126,6 @@ class DataFilePersistence {
   bool termination_requested_ = false;
   std::string damaged_copy_;
   std::unique_ptr<DataFileLock> lock_;
-  LockKind lock_kind_ = LockKind::kRead;
   // The data file as it was after the last load or save; none when there
   // was none.
   std::optional<FileIdentity> known_identity_;

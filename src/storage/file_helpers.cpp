@@ -10,6 +10,7 @@
 
 #include "storage/file_stream.h"
 #include "table/errors.h"
+#include "text/escaped_text.h"
 #include "text/stream_errors.h"
 #include "text/utf8.h"
 
@@ -105,7 +106,18 @@ bool AnyFileMatches(std::string_view pattern) {
 }
 
 std::string PathInMessage(std::string_view path) {
-  return ValidUtf8(path);
+  return EscapeControlCharacters(ValidUtf8(path));
+}
+
+std::string RealPathOf(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::string(path);
+  // Not normalised first: "link/.." is the link's target's parent.
+  if (const auto real = std::filesystem::canonical(absolute, error); !error) return real.string();
+  const auto folder = std::filesystem::canonical(absolute.parent_path(), error);
+  if (error) return absolute.lexically_normal().string();
+  return (folder / absolute.filename()).string();
 }
 
 std::string ExtractDir(std::string_view path) {

@@ -36,8 +36,16 @@ std::string ExtractDir(std::string_view path);
 
 // A path as messages show it: messages are UTF-8 like all text of the
 // engine, and a file name may hold any bytes, so each ill-formed part of the
-// name shows as U+FFFD.
+// name shows as U+FFFD and each control character is written out as
+// EscapeControlCharacters writes it.
 std::string PathInMessage(std::string_view path);
+
+// The absolute path of the file with every symbolic link resolved, so that
+// any two paths to one file give the same text: the file's own when it
+// exists, else its folder's followed by its name (a file about to be
+// created, or a link that points nowhere). When not even the folder can be
+// resolved, the path made absolute and normalised.
+std::string RealPathOf(std::string_view path);
 
 // Makes the destination a byte-for-byte copy of the source, created with mode
 // 0600 when it does not exist. Fails with

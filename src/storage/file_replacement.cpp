@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,17 +36,33 @@ std::string ResolveLink(const std::string& path) {
 
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 
+// Every temporary name is made here and recognised by IsTemporaryOf, so that
+// the sweep after a crash finds each one: "<path>.saving-" and six
+// characters, the six that mkostemp puts in place of its six X.
 constexpr char kTemporarySuffix[] = ".saving-";
 constexpr size_t kTemporaryNameLength = 6;
+
+std::string TemporaryNamePattern(const std::string& path) {
+  return path + kTemporarySuffix + std::string(kTemporaryNameLength, 'X');
+}
 
 std::string UnusedTemporaryName(const std::string& path) {
   static constexpr char kCharacters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
-  std::string name = path + kTemporarySuffix;
-  for (size_t i = 0; i < kTemporaryNameLength; ++i) name += kCharacters[pick(generator)];
+  std::string name = TemporaryNamePattern(path);
+  for (size_t i = name.size() - kTemporaryNameLength; i < name.size(); ++i) {
+    name[i] = kCharacters[pick(generator)];
+  }
   return name;
+}
+
+// A second name shares the file's mode as well: only a file closed to all but
+// its owner is shared, so that a copy is private however the source was made.
+bool ClosedToOthers(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
@@ -123,7 +140,7 @@ FileReplacement::FileReplacement(const std::string& path, LinkHandling links,
                                  FileOperations& operations)
     : path_(links == LinkHandling::kReplaceTheTarget ? ResolveLink(path) : path),
       operations_(operations) {
-  std::string pattern = path_ + ".saving-XXXXXX";
+  std::string pattern = TemporaryNamePattern(path_);
   int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) CannotCreate(path, errno);
   temporary_path_ = pattern;
@@ -159,7 +176,8 @@ void ReplaceWithCopyOf(const std::string& destination, const std::string& source
                        FileOperations& operations) {
   const std::string target = ResolveLink(destination);
   if (SameFile(source, target)) return;
-  if (method == CopyMethod::kShareWherePossible && ShareIntoPlace(target, source, operations)) {
+  if (method == CopyMethod::kShareWherePossible && ClosedToOthers(source) &&
+      ShareIntoPlace(target, source, operations)) {
     return;
   }
   FileStream input(source, FileStream::Mode::kOpenRead);

@@ -59,8 +59,10 @@ class FileReplacement {
 // How ReplaceWithCopyOf makes its copy.
 enum class CopyMethod {
   // Another name for the same file (a hard link) where the file system allows
-  // one, which costs no copying; the bytes otherwise. Only for a source that
-  // is never changed in place afterwards, as both names show every change.
+  // one and the source is closed to all but its owner, which costs no
+  // copying; else a private copy as kBytes makes (a second name would keep a
+  // mode such as 0644). Only for a source that is never changed in place
+  // afterwards, as both names show every change.
   kShareWherePossible,
   // A new private file (mode 0600) holding the same bytes.
   kBytes,

@@ -18,6 +18,12 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
 
+// Only reading opens a folder: writing one fails in the system itself.
+bool IsFolder(int descriptor) {
+  struct stat status {};
+  return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 int OpenFile(const std::string& path, FileStream::Mode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -35,6 +41,11 @@ int OpenFile(const std::string& path, FileStream::Mode mode) {
   do {
     descriptor = ::open(path.c_str(), flags, kPrivateFileMode);
   } while (descriptor < 0 && errno == EINTR);
+  if (descriptor >= 0 && IsFolder(descriptor)) {
+    ::close(descriptor);
+    descriptor = -1;
+    errno = EISDIR;
+  }
   if (descriptor >= 0) return descriptor;
   std::string reason = std::strerror(errno);
   if (mode == FileStream::Mode::kCreate) {
@@ -62,7 +73,8 @@ size_t FileStream::Read(char* data, size_t size) {
   while (done < size) {
     ssize_t count = ::read(descriptor_, data + done, size - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+    if (count < 0) throw EReadError(WithSystemReason(kStreamReadError, errno));
+    if (count == 0) break;
     done += static_cast<size_t>(count);
   }
   return done;

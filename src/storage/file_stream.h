@@ -7,17 +7,20 @@
 namespace notavo {
 
 // A stream over an open file, closed when the stream is destroyed. Reads and
-// writes go straight to the operating system. A read error shows as a short
-// read, which ReadBuffer turns into an exception; a write the system refuses
-// raises EWriteError "Stream write error" with the system's reason on a
-// second line ("No space left on device"), as do Sync, SetSize and Close.
+// writes go straight to the operating system. A short read means the end of
+// the file: a read the system refuses raises EReadError "Stream read error"
+// with the system's reason on a second line ("Input/output error"), so that
+// no failure passes for the end. A write the system refuses raises
+// EWriteError "Stream write error" with the system's reason likewise ("No
+// space left on device"), as do Sync, SetSize and Close.
 class FileStream final : public ByteStream {
  public:
   enum class Mode {
     // Creates the file, or empties it when it exists, for writing. A new file
     // gets mode 0600: cards hold private notes. Fails with EFCreateError.
     kCreate,
-    // Opens an existing file for reading. Fails with EFOpenError.
+    // Opens an existing file for reading. Fails with EFOpenError, also for a
+    // folder ("Is a directory"), which the system would open.
     kOpenRead,
     // Opens an existing file for reading and writing at its start. Fails with EFOpenError.
     kOpenReadWrite,

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "table/errors.h"
+#include "text/escaped_text.h"
 
 namespace notavo {
 
@@ -82,7 +83,8 @@ FieldType FieldTypeFromFileName(std::string_view name) {
       return static_cast<FieldType>(code);
     }
   }
-  throw EMemTableError(FormatMessage(kUnknownFieldType, {name}));
+  // The name comes from the file, which may be damaged.
+  throw EMemTableError(FormatMessage(kUnknownFieldType, {EscapeControlCharacters(name)}));
 }
 
 std::string_view FieldKindName(FieldKind kind) {

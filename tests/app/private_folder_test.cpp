@@ -5,14 +5,25 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "scoped_environment.h"
+#include "text/exception.h"
 
 namespace notavo {
 namespace {
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& error) {
+    return error.what();
+  }
+  return "";
+}
 
 mode_t ModeOf(const std::string& path) {
   struct stat status {};
@@ -110,22 +121,28 @@ TEST_F(PrivateFolderTest, FallsBackToAPrivateFolderWhenTheRuntimeFolderIsUnfit) 
 
 TEST_F(PrivateFolderTest, RefusesAFallbackFolderThatOthersMayEnterOrThatIsALink) {
   ScopedEnvironmentVariable::Set("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string refused =
+      "The folder " + fallback + " cannot hold the lock of a running copy: ";
   std::filesystem::create_directory(fallback);
   ::chmod(fallback.c_str(), 0755);
-  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder), refused + "others may enter it.");
   EXPECT_EQ(ModeOf(fallback), 0755u);
+  ::chmod(fallback.c_str(), 0703);
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder), refused + "others may write to it.");
 
   std::filesystem::remove(fallback);
   std::filesystem::create_directory_symlink(runtime, fallback);
-  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder), refused + "it is a symbolic link.");
 
   std::filesystem::remove(fallback);
   std::ofstream(fallback) << "squatted";
-  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder), refused + "it is not a folder.");
 
   std::filesystem::remove(fallback);
   ScopedEnvironmentVariable::Set("TMPDIR", folder + "/missing");
-  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder), "The folder " + folder + "/missing/notavo-" +
+                                                 std::to_string(::getuid()) +
+                                                 " cannot be made: No such file or directory.");
 }
 
 TEST_F(PrivateFolderTest, RefusesFoldersOfAnotherUser) {
@@ -135,7 +152,53 @@ TEST_F(PrivateFolderTest, RefusesFoldersOfAnotherUser) {
   std::filesystem::create_directory(fallback);
   ::chmod(fallback.c_str(), 0700);
   ASSERT_EQ(::chown(fallback.c_str(), kNobody, kNobody), 0);
-  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(MessageOf(PrivateRuntimeFolder),
+            "The folder " + fallback +
+                " cannot hold the lock of a running copy: it belongs to another user.");
+  EXPECT_EQ(MessageOf([this] { ReadyPrivateDataFolder(fallback); }),
+            "The folder " + fallback + " cannot hold your cards: it belongs to another user.");
+}
+
+// Under umask 000 the folders above the data folder once came out 0777.
+TEST_F(PrivateFolderTest, TheDataFolderAndEachFolderMadeAboveItAreForTheirOwnerAlone) {
+  const std::string data = folder + "/home/.local/share/Notavo";
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data + "/"); }), "");
+  for (const std::string& made :
+       {folder + "/home", folder + "/home/.local", folder + "/home/.local/share", data}) {
+    EXPECT_EQ(ModeOf(made), 0700u) << made;
+  }
+  EXPECT_EQ(ModeOf(folder), 0755u) << "a folder that was there stays as it is";
+  // The user's own choice of mode stands while others cannot write.
+  ::chmod(data.c_str(), 0755);
+  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }), "");
+  EXPECT_EQ(ModeOf(data), 0755u);
+}
+
+TEST_F(PrivateFolderTest, ADataFolderThatOthersCouldChangeIsRefused) {
+  const std::string data = folder + "/Notavo";
+  const std::string refused = "The folder " + data + " cannot hold your cards: ";
+  std::filesystem::create_directory(data);
+  for (const mode_t mode : {0770, 0757, 01777}) {
+    SCOPED_TRACE(mode);
+    ::chmod(data.c_str(), mode);
+    EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }),
+              refused + "others may write to it.");
+    EXPECT_EQ(ModeOf(data), mode) << "refused, not changed";
+  }
+  std::filesystem::remove(data);
+  std::filesystem::create_directory_symlink(runtime, data);
+  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }), refused + "it is a symbolic link.");
+  std::filesystem::remove(data);
+  std::ofstream(data) << "not a folder";
+  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data); }), refused + "it is not a folder.");
+  EXPECT_EQ(MessageOf([&] { ReadyPrivateDataFolder(data + "/inside"); }),
+            "The folder " + data + "/inside cannot be made: Not a directory.");
+  const std::string odd = folder + "/line\nbreak";
+  std::filesystem::create_symlink(runtime, odd);
+  EXPECT_EQ(
+      MessageOf([&] { ReadyPrivateDataFolder(odd); }),
+      "The folder " + folder + "/line\\nbreak cannot hold your cards: it is a symbolic link.");
 }
 
 }  // namespace

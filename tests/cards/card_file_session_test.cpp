@@ -150,6 +150,7 @@ TEST_P(ChangedDataFile, IsNeverWrittenOverWithoutAsking) {
   auto session = Start();
   session->Commands().AddCard("Anna", 46000.5);
   session->Save();
+  const std::string users_backup = ReadAll(folder_ / "mydata.backup");
   // Another program puts its own version in place, as a sync tool does.
   const fs::path data_file = folder_ / "mydata.data";
   const std::string theirs = ReadAll(data_file) + "their version";
@@ -173,7 +174,9 @@ TEST_P(ChangedDataFile, IsNeverWrittenOverWithoutAsking) {
       EXPECT_EQ(ReadAll(question.KeptAs), theirs);
     }
     if (c.saved) {
-      EXPECT_EQ(ReadAll(folder_ / "mydata.backup"), theirs);
+      // Replace makes their file the backup; Keep Both keeps it under its own
+      // name, and the backup stays the user's own save.
+      EXPECT_EQ(ReadAll(folder_ / "mydata.backup"), c.kept ? users_backup : theirs);
       break;
     }
   }

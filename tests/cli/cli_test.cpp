@@ -1,8 +1,11 @@
 // notavo-cli run as a program: what it prints, how it ends, and what it leaves in the files.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/data_file_lock.h"
@@ -53,6 +57,58 @@ std::string Hex(std::string_view text) {
   return bytes;
 }
 
+// Puts the content in place of the file in one rename, as a save does.
+void ReplaceFile(const std::string& path, std::string_view content) {
+  WriteFile(path + ".new", content);
+  std::filesystem::rename(path + ".new", path);
+}
+
+// Both ends of a TCP connection on the loopback. Reset, one end makes a read
+// at the other fail (ECONNRESET) once the bytes sent before are read: a read
+// error in the middle of an input, brought about at will.
+struct Connection {
+  int reading_end = -1;
+  int writing_end = -1;
+};
+
+Connection Connect() {
+  Connection connection;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  EXPECT_EQ(::listen(listener, 1), 0);
+  EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  connection.reading_end = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(::connect(connection.reading_end, reinterpret_cast<sockaddr*>(&address), length), 0);
+  connection.writing_end = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  return connection;
+}
+
+void SendThenReset(int descriptor, std::string_view bytes) {
+  EXPECT_EQ(::write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const linger abort_at_close{1, 0};
+  ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort_at_close, sizeof abort_at_close);
+  ::close(descriptor);
+}
+
+// Waits until the process has the file open.
+void WaitUntilItOpens(pid_t process, const std::string& path) {
+  const std::string descriptors = "/proc/" + std::to_string(process) + "/fd";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == path) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  FAIL() << "the process never opened " << path;
+}
+
 // The data file of one card: ID 1, Groceries, body "Milk, bread", created
 // 2009-11-20 14:30, status 1.
 const std::string kOneCardFile = Hex(
@@ -67,9 +123,10 @@ const std::string kOneCardFile = Hex(
 
 class CliTest : public ::testing::Test {
  protected:
+  // The folder's real path: the tool names a data file by its real path.
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "notavo-cli-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
+    folder_ = std::filesystem::canonical(::mkdtemp(pattern.data())).string();
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -78,9 +135,18 @@ class CliTest : public ::testing::Test {
   // Runs the tool in the test's folder with the arguments and standard input.
   Outcome Cli(const std::vector<std::string>& arguments, std::string_view input = {}) {
     WriteFile(Path(".stdin"), input);
+    const int descriptor = ::open(Path(".stdin").c_str(), O_RDONLY | O_CLOEXEC);
+    const pid_t child = Start(arguments, descriptor);
+    ::close(descriptor);
+    return Finish(child);
+  }
+
+  // Starts the tool in the test's folder reading standard input from the
+  // descriptor; Finish waits for it.
+  pid_t Start(const std::vector<std::string>& arguments, int input) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, Path(".stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
     posix_spawn_file_actions_addopen(&actions, 1, Path(".stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, Path(".stderr").c_str(),
@@ -95,6 +161,9 @@ class CliTest : public ::testing::Test {
         posix_spawn(&child, NOTAVO_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
+    return child;
+  }
+  Outcome Finish(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(Path(".stdout")),
@@ -299,6 +368,63 @@ TEST_F(CliTest, InputIsTakenWholeFromPipesAndFifos) {
             "A card name cannot hold control characters such as tabs or line breaks.\n");
 }
 
+// A read error must not pass for the end of the input, nor a folder for a
+// file: the command fails with the system's reason and saves nothing.
+TEST_F(CliTest, InputThatCannotBeReadWholeIsRefusedAndNothingIsSaved) {
+  WriteFile(Path("cards.data"), kOneCardFile);
+  std::filesystem::create_directory(Path("folder"));
+  const std::string is_a_folder = "Cannot open file \"" + Path("folder") + "\". Is a directory\n";
+  EXPECT_EQ(Fails({"edit", "cards.data", "1", "--body-file", "folder"}), is_a_folder);
+  EXPECT_EQ(Fails({"add", "cards.data", "Ann", "--body-file", "folder"}), is_a_folder);
+  EXPECT_EQ(Fails({"import", "cards.data", "folder", "--format", "json"}), is_a_folder);
+  const int folder = ::open(Path("folder").c_str(), O_RDONLY | O_CLOEXEC);
+  const Outcome from_a_folder =
+      Finish(Start({"edit", "cards.data", "1", "--body-file", "-"}, folder));
+  ::close(folder);
+  EXPECT_EQ(from_a_folder.status, 1);
+  EXPECT_EQ(from_a_folder.err, "Stream read error\nIs a directory\n");
+
+  std::string records;
+  for (int card = 1; card <= 300; ++card) {
+    records +=
+        (card == 1 ? "[" : ", ") + std::string(R"({"name": "Card )") + std::to_string(card) + "\"}";
+  }
+  records += "]";
+  const std::pair<std::vector<std::string>, std::string> cut_inputs[] = {
+      {{"edit", "cards.data", "1", "--body-file", "-"}, std::string(1000, 'b')},
+      {{"add", "cards.data", "Ann", "--body-file", "-"}, std::string(1000, 'b')},
+      {{"import", "cards.data", "-"}, records.substr(0, records.find("Card 51"))}};
+  for (const auto& [arguments, sent] : cut_inputs) {
+    SCOPED_TRACE(arguments[0]);
+    const Connection connection = Connect();
+    const pid_t child = Start(arguments, connection.reading_end);
+    ::close(connection.reading_end);
+    SendThenReset(connection.writing_end, sent);
+    const Outcome run = Finish(child);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Stream read error\nConnection reset by peer\n");
+  }
+  EXPECT_EQ(ReadFile(Path("cards.data")), kOneCardFile);
+  EXPECT_FALSE(std::filesystem::exists(Path("cards.backup")));
+}
+
+// A damaged file, an odd file name or an import must not send the terminal
+// commands: their control characters are written out in messages.
+TEST_F(CliTest, MessagesWriteControlCharactersOut) {
+  std::string damaged = kOneCardFile;
+  damaged.replace(damaged.find("Memo"), 4, "\x1b[2J");
+  WriteFile(Path("damaged.data"), damaged);
+  EXPECT_EQ(Fails({"check", "damaged.data"}), "Unknown field type (\\x1B[2J)\n");
+  EXPECT_EQ(Fails({"check", "new\nline.data"}),
+            "Cannot open file \"" + Path("new\\nline.data") + "\". No such file or directory\n");
+  WriteFile(Path("cards.data"), kOneCardFile);
+  EXPECT_EQ(Fails({"import", "cards.data", "-"}, R"([{"\u001b[2J": 1}])"),
+            "Card 1 of the import: unknown member \"\\x1B[2J\".\n");
+  EXPECT_EQ(Fails({"import", "cards.data", "-", "--format", "csv"}, "name,\x1b\r\n"),
+            "The CSV header names an unknown column \"\\x1B\".\n");
+}
+
 // Names from files written before control characters were refused.
 TEST_F(CliTest, ListWritesControlCharactersInNamesOut) {
   std::string file = kOneCardFile;
@@ -318,10 +444,98 @@ TEST_F(CliTest, ParallelWritersNeverLoseACard) {
   EXPECT_EQ(Ok({"check", "cards.data"}), "200 cards\n");
 }
 
+// A save replaces the data file in one rename, so reading needs no lock. A
+// reader that asked for one would leave a lock file, fail in a folder it
+// cannot write and wait for the window.
+TEST_F(CliTest, ReadersTakeNoLockAndLeaveNoFile) {
+  std::filesystem::create_directory(Path("cards"));
+  const std::string data_file = Path("cards/cards.data");
+  WriteFile(data_file, kOneCardFile);
+  const std::vector<std::vector<std::string>> readers = {
+      {"check", data_file},
+      {"list", data_file},
+      {"list", data_file, "--search", "milk", "--in", "contents"},
+      {"show", data_file, "1"},
+      {"export", data_file},
+      {"export", data_file, "--format", "csv"}};
+  for (const auto& reader : readers) EXPECT_NE(Ok(reader), "") << reader[0];
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("cards")), {}), 1);
+  {
+    const DataFileLock window(data_file, std::chrono::seconds(0));
+    for (const auto& reader : readers)
+      EXPECT_NE(Ok(reader), "") << reader[0] << " beside the window";
+  }
+  // Root writes in any folder: there the missing lock file above tells.
+  if (::geteuid() != 0) {
+    ::chmod(Path("cards").c_str(), 0555);
+    for (const auto& reader : readers) EXPECT_NE(Ok(reader), "") << reader[0] << " read-only";
+    ::chmod(Path("cards").c_str(), 0755);
+  }
+}
+
+// Each command that changes the file reads it only under the lock: a save
+// that another copy makes while the command waits is part of what the
+// command saves, never undone by it. Create checks under the lock that the
+// file is still not there.
+TEST_F(CliTest, EveryWriterReadsTheFileOnlyUnderTheLock) {
+  const std::string data_file = Path("cards.data");
+  WriteFile(data_file, kOneCardFile);
+  Ok({"add", "cards.data", "Saved meanwhile"});
+  const std::string saved_meanwhile = ReadFile(data_file);
+  WriteFile(Path("import.json"), R"([{"name": "Imported"}])");
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const std::vector<std::vector<std::string>> writers = {
+      {"add", "cards.data", "Ann"},
+      {"edit", "cards.data", "1", "--body", "new body"},
+      {"rename", "cards.data", "1", "Bob"},
+      {"delete", "cards.data", "1"},
+      {"import", "cards.data", "import.json"},
+      {"create", "new.data"}};
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer[0]);
+    const std::string written = Path(writer[1]);
+    std::filesystem::remove(written);
+    if (writer[0] != "create") WriteFile(written, kOneCardFile);
+    auto window = std::make_unique<DataFileLock>(written, std::chrono::seconds(0));
+    const pid_t child = Start(writer, no_input);
+    WaitUntilItOpens(child, LockPathFor(written));
+    ReplaceFile(written, saved_meanwhile);
+    window.reset();
+    const Outcome run = Finish(child);
+    if (writer[0] == "create") {
+      EXPECT_EQ(run.err, "The file new.data already exists.\n");
+      EXPECT_EQ(ReadFile(written), saved_meanwhile);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(Ok({"list", writer[1]}).find("\tSaved meanwhile\n"), std::string::npos);
+    }
+  }
+  ::close(no_input);
+}
+
+// A save through a link replaces the file it points to: link and target
+// share one lock and one backup.
+TEST_F(CliTest, OneFileUnderTwoPathsNeverLosesACard) {
+  std::filesystem::create_directory(Path("real"));
+  Ok({"create", "real/cards.data"});
+  std::filesystem::create_symlink("real/cards.data", Path("alias.data"));
+  ASSERT_EQ(Shell("for run in $(seq 50); do "
+                  "\"$NOTAVO_CLI\" add alias.data \"L $run\" > /dev/null & link=$!; "
+                  "\"$NOTAVO_CLI\" add real/cards.data \"T $run\" > /dev/null & target=$!; "
+                  "wait $link && wait $target || exit 1; done"),
+            0);
+  EXPECT_EQ(Ok({"check", "alias.data"}), "100 cards\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("alias.data")));
+  EXPECT_TRUE(std::filesystem::exists(Path("real/cards.backup")));
+  for (const char* beside_the_link : {"alias.backup", "alias.data.lock"}) {
+    EXPECT_FALSE(std::filesystem::exists(Path(beside_the_link))) << beside_the_link;
+  }
+}
+
 TEST_F(CliTest, AWriterIsRefusedWhileTheWindowHoldsTheFile) {
   Ok({"create", "cards.data"});
   const std::string before = ReadFile(Path("cards.data"));
-  const DataFileLock window(Path("cards.data"), LockKind::kWrite, std::chrono::seconds(0));
+  const DataFileLock window(Path("cards.data"), std::chrono::seconds(0));
   EXPECT_EQ(Fails({"add", "cards.data", "Anna"}),
             Path("cards.data") + " is in use by another Torvane Notavo\n");
   EXPECT_EQ(ReadFile(Path("cards.data")), before);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,18 @@ TEST(FileStreamTest, FailuresNameTheFullPathAndTheReason) {
             "Cannot open file \"" + folder.Path("missing") + "\". No such file or directory");
   EXPECT_EQ(create_failure,
             "Cannot create file \"" + folder.Path("sub/new") + "\". No such file or directory");
+}
+
+// A read the system refuses must never pass for the end of the file, which
+// would make a part of the input look like all of it.
+TEST(FileStreamTest, ARefusedReadFailsWithItsReasonAndAFolderIsNoFileToRead) {
+  TemporaryFolder folder;
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EFOpenError, FileStream(folder.path(), FileStream::Mode::kOpenRead)),
+            "Cannot open file \"" + folder.path() + "\". Is a directory");
+  FileStream opened_by_hand(::open(folder.path().c_str(), O_RDONLY | O_CLOEXEC));
+  char byte;
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(EReadError, opened_by_hand.Read(&byte, 1)),
+            "Stream read error\nIs a directory");
 }
 
 TEST(FileStreamTest, AFullDeviceRefusesWritesAndSaysWhy) {

@@ -490,6 +490,20 @@ TEST_F(DataFilePersistenceTest, TheBackupIsThePreviousDataFileItself) {
   EXPECT_NE(IdentityOf(data_file)->Inode, previous->Inode);
 }
 
+// A second name keeps the file's mode: a data file opened to others by hand
+// is copied instead, so that its backup is private all the same.
+TEST_F(DataFilePersistenceTest, TheBackupOfADataFileOpenToOthersIsPrivate) {
+  AddCard("Ann");
+  persistence.SaveDataFile();
+  ::chmod(data_file.c_str(), 0644);
+  const std::string previous = ReadFile(data_file);
+  AddCard("Bob");
+  persistence.SaveDataFile();
+  EXPECT_EQ(ReadFile(backup_file), previous);
+  EXPECT_EQ(ModeOf(backup_file), 0600u);
+  EXPECT_EQ(ModeOf(data_file), 0600u);
+}
+
 TEST_F(DataFilePersistenceTest, ASaveAndAStartRemoveWhatInterruptedSavesLeft) {
   {
     DataFilePersistence first_run(*cards, dialogs, data_file);
@@ -531,14 +545,7 @@ TEST_F(DataFilePersistenceTest, AnotherWriterIsKeptOutWhileTheLockIsHeld) {
   ScriptedDialogs other_dialogs;
   DataFilePersistence other(*other_cards, other_dialogs, data_file);
   const std::string in_use = data_file + " is in use by another Torvane Notavo";
-  EXPECT_EQ(
-      NOTAVO_MESSAGE_OF(Exception, other.HoldLock(LockKind::kRead, std::chrono::milliseconds(50))),
-      in_use);
-  persistence.HoldLock(LockKind::kRead, std::chrono::milliseconds(0));
-  other.HoldLock(LockKind::kRead, std::chrono::milliseconds(0));  // readers share
-  EXPECT_EQ(
-      NOTAVO_MESSAGE_OF(Exception, other.HoldLock(LockKind::kWrite, std::chrono::milliseconds(50))),
-      in_use);
+  EXPECT_EQ(NOTAVO_MESSAGE_OF(Exception, other.HoldLock(std::chrono::milliseconds(50))), in_use);
 }
 
 // "a?.data" once could not be saved when "ab.backup" existed: the existence

@@ -105,6 +105,7 @@ class RecordingOperations final : public FileOperations {
   }
   bool Rename(const std::string& from, const std::string& to) override {
     steps.push_back("rename");
+    renamed_from.push_back(from);
     if (refuse_renames) return Refuse(EROFS);
     return System().Rename(from, to);
   }
@@ -118,6 +119,7 @@ class RecordingOperations final : public FileOperations {
     return System().Link(from, to);
   }
   std::vector<std::string> steps;
+  std::vector<std::string> renamed_from;
   bool refuse_links = false;
   bool refuse_renames = false;
 
@@ -155,16 +157,22 @@ TEST(ReplaceWithCopyTest, TheDestinationBecomesTheSourcesContentInOneRename) {
   struct Case {
     CopyMethod method;
     bool links_refused;
+    unsigned source_mode;
     bool shared;  // the destination is the source's file under a second name
   };
-  for (const Case& c : {Case{CopyMethod::kShareWherePossible, false, true},
-                        Case{CopyMethod::kShareWherePossible, true, false},
-                        Case{CopyMethod::kBytes, false, false}}) {
+  // A second name would keep the source's mode: an open source is copied.
+  for (const Case& c : {Case{CopyMethod::kShareWherePossible, false, 0600, true},
+                        Case{CopyMethod::kShareWherePossible, true, 0600, false},
+                        Case{CopyMethod::kShareWherePossible, false, 0644, false},
+                        Case{CopyMethod::kShareWherePossible, false, 0640, false},
+                        Case{CopyMethod::kBytes, false, 0600, false}}) {
     SCOPED_TRACE(c.links_refused ? "links refused" : "links allowed");
+    SCOPED_TRACE(c.source_mode);
     TemporaryFolder folder;
     const std::string source = folder.Path("cards.data");
     const std::string destination = folder.Path("cards.backup");
     WriteFile(source, "new cards");
+    ::chmod(source.c_str(), c.source_mode);
     WriteFile(destination, "older backup");
     RecordingOperations operations;
     operations.refuse_links = c.links_refused;
@@ -205,6 +213,32 @@ TEST(ReplaceWithCopyTest, OnlyThisFilesInterruptedReplacementsAreRemoved) {
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+}
+
+// A process that ends between writing a temporary file and renaming it
+// leaves the file under its temporary name: the sweep must know the names
+// that replacements really make, the hard link's included.
+TEST(ReplaceWithCopyTest, TheSweepFindsEveryTemporaryNameThatReplacementsMake) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path("cards.data");
+  const std::string source = folder.Path("source.data");
+  WriteFile(source, "cards");
+  ::chmod(source.c_str(), 0600);
+  RecordingOperations operations;
+  for (int run = 0; run < 10; ++run) {  // the names are random
+    FileReplacement replacement(path, operations);
+    Write(replacement, "written");
+    replacement.Commit();
+    ReplaceWithCopyOf(path, source, CopyMethod::kShareWherePossible, operations);
+  }
+  ASSERT_EQ(operations.renamed_from.size(), 20u);
+  ASSERT_TRUE(std::filesystem::equivalent(path, source)) << "the hard link was made";
+  for (const std::string& temporary : operations.renamed_from) WriteFile(temporary, "torn");
+  RemoveInterruptedReplacements(path);
+  for (const std::string& temporary : operations.renamed_from) {
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
+  }
+  EXPECT_EQ(EntriesIn(folder.path()), 2u);
 }
 
 }  // namespace
