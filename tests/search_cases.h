@@ -66,6 +66,9 @@ inline const std::vector<SearchCase>& SearchCases() {
       {"հայերեն", "ՀԱՅԵՐԵՆ", "ՀԱՅԵՐԵՆ"},
       {"ქართული", "ᲥᲐᲠᲗᲣᲚᲘ", "ᲥᲐᲠᲗᲣᲚᲘ"},
       {"straße", "STRASSE", "STRASSE"},
+      {"STRASSE", "Die Straße", "Straße"},
+      {"kelvin", "273 \u212aelvin", "\u212aelvin"},
+      {"n", "\u00e9t\u00e9 \u00d1", std::nullopt},
       {"москва", "Moskva", std::nullopt},
       // Combining accents and precomposed letters alike, either way round.
       {"café", "cafe\u0301 noir", "cafe\u0301"},
@@ -73,6 +76,7 @@ inline const std::vector<SearchCase>& SearchCases() {
       {"CAFE\u0301", "café", "café"},
       {"cafe", "cafe\u0301", std::nullopt},
       {"e", "\u00e9t\u00e9", std::nullopt},
+      {"q", "Iq\u0303", std::nullopt},
       // A long text is looked for whole.
       {Repeated("ж", 300), "x" + Repeated("Ж", 300), Repeated("Ж", 300)},
       {Repeated("ж", 300), Repeated("Ж", 299), std::nullopt},
@@ -84,6 +88,8 @@ inline const std::vector<SearchCase>& SearchCases() {
       {"caf?", "caf", std::nullopt},
       {"a?b", "a😀b", "a😀b"},
       {"a?b", "a😀😀b", std::nullopt},
+      {"a?b", "a👍🏽b", "a👍🏽b"},
+      {"a?b", "aq\u0303b", "aq\u0303b"},
       {"a*?b", "ab", std::nullopt},
       {"?", "", std::nullopt},
       {"*", "", ""},

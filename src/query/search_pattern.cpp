@@ -131,6 +131,14 @@ std::optional<Match> FindMatch(const std::vector<Run>& runs, std::u32string_view
   return match;
 }
 
+bool AllLeaveAsciiAlone(std::string_view value) {
+  for (size_t position = 0; position < value.size();) {
+    const char32_t c = NextCharacter(value, position);
+    if (c >= 0x80 && !LeavesAsciiAlone(c)) return false;
+  }
+  return true;
+}
+
 bool IsAsciiLiteral(const State& state) {
   if (state.kind == State::Kind::kSet) return false;
   for (const char32_t c : state.literal) {
@@ -213,6 +221,7 @@ SearchPattern::SearchPattern(std::string_view text) : text_(text) {
     }
   }
   if (ascii) ascii_matcher_ = std::make_unique<const MaskMatcher>(AsciiMask(runs_));
+  ascii_literals_only_ = ascii && text.find('?') == std::string_view::npos;
 }
 
 SearchPattern::~SearchPattern() = default;
@@ -222,6 +231,8 @@ bool SearchPattern::FoundIn(std::string_view value) const {
     // The search form of ASCII is ASCII: a letter beyond it is never found.
     if (has_non_ascii_letters_) return false;
     if (ascii_matcher_) return ascii_matcher_->Matches(value);
+  } else if (ascii_literals_only_ && AllLeaveAsciiAlone(value)) {
+    return ascii_matcher_->Matches(value);
   }
   thread_local std::u32string characters;
   DecodeInto(ToSearchForm(UpToNul(value)), characters);

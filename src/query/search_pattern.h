@@ -67,6 +67,9 @@ class SearchPattern {
   // The same search for values of ASCII alone, where the search form is a-z
   // folding and every byte a character; none where a set needs the full rule.
   std::unique_ptr<const MaskMatcher> ascii_matcher_;
+  // Only ASCII literals and stars: the mask also serves a value whose
+  // characters beyond ASCII all leave its ASCII alone (LeavesAsciiAlone).
+  bool ascii_literals_only_ = false;
 };
 
 }  // namespace notavo

@@ -6,6 +6,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
+#include <bitset>
+#include <mutex>
 #include <optional>
 
 #include "text/character_rules.h"
@@ -77,6 +79,13 @@ void ApplyStep(Step step, std::string& text, std::optional<icu::Edits>& origin) 
   if (U_SUCCESS(error)) *origin = std::move(merged);
 }
 
+bool HoldsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80) return true;
+  }
+  return false;
+}
+
 std::string LowerAsciiText(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = LowerAscii(c);
@@ -145,6 +154,29 @@ std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin) {
     origin.changes_->text_size = text.size();
   }
   return form;
+}
+
+bool LeavesAsciiAlone(char32_t c) {
+  // Worked out once for the first 64K characters, by the search form itself.
+  static std::bitset<0x10000> alone;
+  static std::once_flag worked_out;
+  std::call_once(worked_out, [] {
+    for (char32_t each = 0x80; each < 0x10000; ++each) {
+      if (each >= 0xD800 && each <= 0xDFFF) continue;
+      std::string character;
+      AppendCodePoint(each, character);
+      const std::u32string joined = {U'a', each};
+      alone[each] = !HoldsAscii(ToSearchForm(character)) &&
+                    Composition().hasBoundaryBefore(static_cast<UChar32>(each)) &&
+                    StartsSeenCharacter(joined, 1);
+    }
+  });
+  if (c < 0x80) return false;
+  if (c < 0x10000) return alone[c];
+  // Beyond, no character folds or decomposes to ASCII; only the marks,
+  // skin tones and tags that join the one before need the long way.
+  const std::u32string joined = {U'a', c};
+  return StartsSeenCharacter(joined, 1);
 }
 
 bool StartsSeenCharacter(std::u32string_view text, size_t position) {

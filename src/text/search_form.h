@@ -40,6 +40,12 @@ class SearchFormOrigin {
 std::string ToSearchForm(std::string_view text);
 std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin);
 
+// Whether the character gives its search form no ASCII and, wherever it
+// stands, leaves the ASCII beside it as it is (no accent to join to a letter
+// before it): a text whose characters beyond ASCII all do has the ASCII of
+// its search form where the text itself has it, a-z folded.
+bool LeavesAsciiAlone(char32_t c);
+
 // Whether the character at `position` starts a character as a reader sees it:
 // not a combining mark, nor an emoji modifier or a joiner, nor what a joiner
 // joins to the character before. The start and the end of the text count.

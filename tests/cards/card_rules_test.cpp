@@ -130,14 +130,22 @@ class CardSearchTest : public CardCommandsTest {
         {"Anna", "apples and pears"}, {"Hanna", "Bob's apple"}, {"Bob", "banana bread"},
         {"Smith", "a blacksmith"},    {"Carl", "BOB and anna"}, {"Zed", std::string(300, 'a')},
         {"Éclair", "Анна"},           {"e\u0301clair", "ванна"}};
-    for (const auto& [name, body] : cards_and_bodies) commands.AddCard(name, 46000.5, body);
+    for (const auto& [name, body] : cards_and_bodies) {
+      commands.AddCard(name, 46000.5, body);
+      from_nothing.AddCard(name, 46000.5, body);
+    }
   }
 
-  std::vector<std::string> ListedNames() {
+  static std::vector<std::string> ListedNames(TzebMemTable& table) {
     std::vector<std::string> names;
-    for (cards->First(); !cards->Eof(); cards->Next()) names.push_back(commands.CurrentName());
+    for (table.First(); !table.Eof(); table.Next())
+      names.push_back(table.FieldByName(kCardName).AsString());
     return names;
   }
+
+  // The same cards, each search made there from every card shown.
+  std::unique_ptr<TzebMemTable> reference = CreateCardTable();
+  CardCommands from_nothing{*reference};
 };
 
 struct Keystroke {
@@ -174,10 +182,9 @@ TEST_F(CardSearchTest, SearchingOnListsWhatASearchFromNothingLists) {
     for (const Keystroke& key : typing) {
       SCOPED_TRACE(key.text.substr(0, 12));
       commands.Search(key.text, key.field);
-      const std::vector<std::string> listed = ListedNames();
-      CardCommands from_nothing(*cards);
+      from_nothing.Search("", key.field);
       from_nothing.Search(key.text, key.field);
-      EXPECT_EQ(listed, ListedNames());
+      EXPECT_EQ(ListedNames(*cards), ListedNames(*reference));
     }
     commands.Search("", SearchField::kNames);
   }
