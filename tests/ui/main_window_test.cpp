@@ -856,9 +856,11 @@ class MainWindowTest : public QObject {
     AddCard("Bert");
     QTest::keyClicks(window_->memText, "hello");
     window_->btnSave->trigger();
-    // The pattern parses but fails when the first card is tested.
+    // A search text with too many stars is refused; every card stays shown.
+    QString stars = "b";
+    for (int i = 0; i < 29; ++i) stars += "*b";
     script_.Then(AcceptMessage());
-    TypeInSearchBox("[");
+    SetSearchText(stars);
     QVERIFY(script_.Done());
     QVERIFY(!last_message_.isEmpty());
     QCOMPARE(ListedNames(), (QStringList{"Anna", "Bert"}));
