@@ -21,6 +21,7 @@
 #include "cards/card_commands.h"
 #include "cards/card_table.h"
 #include "generated_cards.h"
+#include "query/search_pattern.h"
 #include "sample_cards.h"
 #include "ui/card_list_model.h"
 
@@ -32,6 +33,14 @@ TzebMemTable& Cards() {
   return *cards;
 }
 
+// The engine's side of a search: the table filtering by the search text, as
+// the card commands give it.
+void EngineSearch(TzebMemTable& cards, std::string_view text, SearchField field) {
+  cards.SetSearch(std::make_shared<const SearchPattern>(text), FieldsSearched(field),
+                  FilterChange::kReplaces);
+  cards.SetFiltered(true);
+}
+
 // Alternates between two texts so that every iteration changes the search.
 const char* SearchText(int64_t iteration) {
   return iteration % 2 == 0 ? "r 12" : "r 123";
@@ -41,8 +50,7 @@ void BM_EngineFilteredCount(benchmark::State& state) {
   TzebMemTable& cards = Cards();
   int64_t iteration = 0;
   for (auto _ : state) {
-    cards.SetFilter(CardCommands::SearchFilterText(SearchText(iteration++), SearchField::kNames));
-    cards.SetFiltered(true);
+    EngineSearch(cards, SearchText(iteration++), SearchField::kNames);
     benchmark::DoNotOptimize(cards.RecordCount());
   }
   cards.SetFiltered(false);
@@ -156,8 +164,7 @@ enum class EngineCount { kNone, kRecordCount };
 double EngineFilterMilliseconds(TzebMemTable& cards, std::string_view text, SearchField field,
                                 EngineCount count) {
   const double milliseconds = TimedMilliseconds([&] {
-    cards.SetFilter(CardCommands::SearchFilterText(text, field));
-    cards.SetFiltered(true);
+    EngineSearch(cards, text, field);
     if (count == EngineCount::kRecordCount) benchmark::DoNotOptimize(cards.RecordCount());
   });
   cards.SetFiltered(false);

@@ -1,8 +1,7 @@
 #include "cards/card_commands.h"
 
 #include "cards/card_table.h"
-#include "query/filter_lexer.h"
-#include "text/utf8.h"
+#include "query/search_pattern.h"
 
 namespace notavo {
 
@@ -48,48 +47,45 @@ bool CardCommands::LocateCardById(int id) {
   return cards_.Locate(kCardId, {Variant(int64_t{id})}, 0);
 }
 
-std::string CardCommands::SearchFilterText(std::string_view text, SearchField field) {
-  std::string filter = field == SearchField::kContents ? "UPPER( TEXT ) LIKE UPPER( '*"
-                                                       : "UPPER( NAME ) LIKE UPPER( '*";
-  filter += text;
-  filter += "*' )";
-  return filter;
+std::vector<std::string> FieldsSearched(SearchField field) {
+  switch (field) {
+    case SearchField::kNames:
+      return {kCardName};
+    case SearchField::kContents:
+      return {kCardText};
+    case SearchField::kNamesAndContents:
+      break;
+  }
+  return {kCardName, kCardText};
 }
 
-bool CardCommands::IsPlainSearchText(std::string_view text) {
-  return text.find_first_of(std::string_view("*?['\0", 5)) == std::string_view::npos;
-}
-
-// A card that holds a text holds every piece of it, under the same a-z
-// folding on both sides; so when the new text holds the last one, the cards
-// the last search held back stay held back. Not so for a pattern, nor for a
-// text the filter cuts short (the cut constant loses its closing star), and
+// A card that holds a text holds every piece of it, so when the new text
+// holds the last one, the cards the last search held back stay held back;
 // only while the table still filters by the last search.
-FilterChange CardCommands::ChangeFromLastSearch(std::string_view text, SearchField field) const {
-  const bool narrows = !searched_text_.empty() && field == searched_field_ &&
-                       IsPlainSearchText(text) &&
-                       text.find(searched_text_) != std::string_view::npos &&
-                       CountCharacters(text) + 2 <= kMaxFilterStringLength && cards_.Filtered() &&
-                       cards_.Filter() == SearchFilterText(searched_text_, searched_field_);
+FilterChange CardCommands::ChangeFromLastSearch(const SearchPattern& pattern,
+                                                SearchField field) const {
+  const bool narrows = searched_ != nullptr && field == searched_field_ && cards_.Filtered() &&
+                       cards_.Search() == searched_.get() && pattern.Narrows(*searched_);
   return narrows ? FilterChange::kNarrows : FilterChange::kReplaces;
 }
 
 void CardCommands::Search(std::string_view text, SearchField field) {
-  const FilterChange change = ChangeFromLastSearch(text, field);
-  searched_text_.clear();
   if (text.empty()) {
+    searched_.reset();
     cards_.SetFiltered(false);
     return;
   }
+  auto pattern = std::make_shared<const SearchPattern>(text);
+  const FilterChange change = ChangeFromLastSearch(*pattern, field);
   try {
-    cards_.SetFilter(SearchFilterText(text, field), change);
+    cards_.SetSearch(pattern, FieldsSearched(field), change);
     cards_.SetFiltered(true);
-    searched_text_ = text;
+    searched_ = std::move(pattern);
     searched_field_ = field;
   } catch (...) {
-    // A pattern that fails only while rows are tested would leave a filter
-    // that fails on every later step, count and edit; the cards are shown
-    // unfiltered until the next search instead.
+    // The table could not move to its first match (a pending edit that does
+    // not post): the cards are shown unfiltered until the next search.
+    searched_.reset();
     cards_.SetFiltered(false);
     throw;
   }

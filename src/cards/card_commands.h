@@ -1,19 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/date_time.h"
 
 namespace notavo {
 
+class SearchPattern;
 class TzebMemTable;
 enum class FilterChange : uint8_t;
 
-// Where a search looks: in the card names or in the card bodies.
-enum class SearchField { kNames, kContents };
+// Where a search looks: in the card names, in the card bodies, or in both.
+enum class SearchField { kNames, kContents, kNamesAndContents };
+
+// The card table's fields a search in the field looks in.
+std::vector<std::string> FieldsSearched(SearchField field);
 
 // What the card commands do to the card table, without any window: the main
 // window asks its dialogs and notavo-cli checks its arguments, then both call
@@ -41,28 +47,21 @@ class CardCommands {
   // Makes the card with the ID current; false, without moving, when there is none.
   bool LocateCardById(int id);
 
-  // Narrows the cards to those whose name (or body) holds the text in any
-  // letter case; an empty text shows every card again. A search that fails
-  // raises its error and leaves the cards unfiltered. A plain text that holds
-  // the last search's text, in the same field, tests only the cards that
-  // search let through.
+  // Narrows the cards to those whose name, body or either holds the text as
+  // SearchPattern reads it (as typed, in any letter case, with * and ? as
+  // wildcards); an empty text shows every card again. A text with too many
+  // stars raises ESearchTextTooComplex and leaves the search before in
+  // force. A plain text that holds the last search's text, in the same
+  // field, tests only the cards that search let through.
   void Search(std::string_view text, SearchField field);
-
-  // The filter text of a search: the field, upper-cased, LIKE the text with a
-  // star on each side. The text goes in as typed, so pattern characters keep
-  // their meaning.
-  static std::string SearchFilterText(std::string_view text, SearchField field);
-  // Whether the text is a plain piece of text: no pattern character (* ? [),
-  // no quote, which the filter language would read as something else, and no
-  // NUL, where a pattern ends.
-  static bool IsPlainSearchText(std::string_view text);
+  // The search in force; none while every card is shown.
+  std::shared_ptr<const SearchPattern> SearchInForce() const { return searched_; }
 
  private:
-  FilterChange ChangeFromLastSearch(std::string_view text, SearchField field) const;
+  FilterChange ChangeFromLastSearch(const SearchPattern& pattern, SearchField field) const;
 
   TzebMemTable& cards_;
-  // The search in force: its text (empty for none) and field.
-  std::string searched_text_;
+  std::shared_ptr<const SearchPattern> searched_;
   SearchField searched_field_ = SearchField::kNames;
 };
 

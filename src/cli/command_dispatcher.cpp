@@ -164,19 +164,15 @@ std::string Check(const CommandLine& command) {
   return std::to_string(file.Cards().RecordCount()) + " cards\n";
 }
 
-std::string SearchFilterText(const CommandLine& command) {
-  return CardCommands::SearchFilterText(
-      CheckedUtf8(*command.search, "The search text"),
-      command.search_contents ? SearchField::kContents : SearchField::kNames);
-}
-
 std::string List(const CommandLine& command) {
   CardFile file(command.data_file);
   file.Load();
   TzebMemTable& cards = file.Cards();
-  if (command.search || command.filter) {
-    cards.SetFilter(command.search ? SearchFilterText(command)
-                                   : CheckedUtf8(*command.filter, "The filter expression"));
+  if (command.search) {
+    CardCommands(cards).Search(CheckedUtf8(*command.search, "The search text"),
+                               command.search_field);
+  } else if (command.filter) {
+    cards.SetFilter(CheckedUtf8(*command.filter, "The filter expression"));
     cards.SetFiltered(true);
   }
   std::string out;

@@ -84,8 +84,15 @@ void SetOption(CommandLine& line, std::string_view option, const std::string& va
   } else if (option == "--body-file") {
     set_once(line.body_file, value);
   } else if (option == "--in") {
-    if (value != "names" && value != "contents") throw UsageError("--in takes names or contents");
-    line.search_contents = value == "contents";
+    if (value == "names") {
+      line.search_field = SearchField::kNames;
+    } else if (value == "contents") {
+      line.search_field = SearchField::kContents;
+    } else if (value == "both") {
+      line.search_field = SearchField::kNamesAndContents;
+    } else {
+      throw UsageError("--in takes names, contents or both");
+    }
   } else if (option == "--format") {
     if (value != "json" && value != "csv") throw UsageError("--format takes json or csv");
     line.format = value == "json" ? ExchangeFormat::kJson : ExchangeFormat::kCsv;
@@ -241,12 +248,15 @@ Commands:
       Write a data file holding no cards. Fails when DATAFILE exists.
   check DATAFILE
       Load the data file and print "<n> cards", or print why it does not load.
-  list DATAFILE [--search TEXT [--in names|contents]] [--filter EXPR]
+  list DATAFILE [--search TEXT [--in names|contents|both]] [--filter EXPR]
       Print "<ID><TAB><NAME>" for every card shown, in the file's order.
-      --search shows the cards whose name (or, with --in contents, whose
-      body) contains TEXT in any letter case, as the program's search bar
-      does; * and ? in TEXT are wildcards. --filter shows the cards for
-      which the filter expression EXPR holds, e.g. "ID > 10".
+      --search shows the cards whose name (with --in contents, body; with
+      --in both, either) holds TEXT, as the program's search bar does:
+      TEXT is looked for exactly as typed, in any letter case of any script
+      and any spelling of its accents, except that * stands for any run of
+      characters, ? for one character, and [...] with its closing bracket
+      for one of a set. --filter shows the cards for which the filter
+      expression EXPR holds, e.g. "ID > 10".
   show DATAFILE ID
       Print the body of the card with that ID exactly, without a line break.
   add DATAFILE NAME [--body TEXT | --body-file PATH] [--created TIME]

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_commands.h"
 #include "cli/card_exchange.h"
 #include "table/date_time.h"
 
@@ -34,7 +35,7 @@ struct CommandLine {
   std::string name;           // NAME of add and rename, as typed
   std::string second_file;    // SOURCE of import, OUTFILE of salvage
   std::optional<std::string> search;
-  bool search_contents = false;  // --in contents
+  SearchField search_field = SearchField::kNames;  // --in
   std::optional<std::string> filter;
   std::optional<std::string> body;
   std::optional<std::string> body_file;  // "-" is standard input

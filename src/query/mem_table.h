@@ -12,6 +12,7 @@
 namespace notavo {
 
 class FilterTree;
+class SearchPattern;
 
 // How a new filter text stands to the one in force: anything, or one that
 // lets through no row the current one holds back (a search whose text only
@@ -43,6 +44,16 @@ class TzebMemTable : public TzebCustomMemTable {
   void SetFilter(std::string text, FilterChange change = FilterChange::kReplaces);
   // Options of the next parse of the filter text.
   notavo::FilterOptions FilterOptions;
+
+  // --- the search
+  // Filters by a search in place of the filter text, which becomes empty: a
+  // row passes when one of the fields (string or memo fields, by name) holds
+  // the pattern. It keeps its answers as a text-only filter does; kNarrows
+  // keeps the failures of the search before it. Assigning a filter text ends
+  // the search.
+  void SetSearch(std::shared_ptr<const SearchPattern> pattern,
+                 const std::vector<std::string>& field_names, FilterChange change);
+  const SearchPattern* Search() const { return search_.get(); }
 
   // --- indexes
   // Selects the index whose key field text ("NAME;ID") equals the names
@@ -80,7 +91,9 @@ class TzebMemTable : public TzebCustomMemTable {
   void InternalOpen() override;
   void DoAfterOpen() override;
 
-  bool HasFilterExpression() const override { return filter_tree_ != nullptr; }
+  bool HasFilterExpression() const override {
+    return filter_tree_ != nullptr || search_ != nullptr;
+  }
   bool FilterExpressionAccepts(TzebRow* row) override;
   void PrepareFilterExpression() override;
   bool FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) override;
@@ -99,6 +112,7 @@ class TzebMemTable : public TzebCustomMemTable {
   // The row's slot in verdicts_, or -1 when its verdict is not kept.
   int32_t VerdictSlot(TzebRow* row);
   void TestUntestedRows();
+  bool SearchAccepts(TzebRow* row);
 
   std::unique_ptr<TzebIndex> MakeIndex(std::string name, std::string key_field_text,
                                        TzebMemTableCompareOptions options);
@@ -122,6 +136,8 @@ class TzebMemTable : public TzebCustomMemTable {
   std::string index_name_;
   std::string filter_text_;
   std::unique_ptr<FilterTree> filter_tree_;
+  std::shared_ptr<const SearchPattern> search_;
+  std::vector<int> search_fields_;
   bool keeps_verdicts_ = false;
   FilterVerdicts verdicts_;
 };

@@ -23,4 +23,10 @@ class EMaskException : public Exception {
   using Exception::Exception;
 };
 
+// A search text with more wildcard stars than a search follows.
+class ESearchTextTooComplex : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace notavo

@@ -11,6 +11,7 @@
 #include "query/filter_parser.h"
 #include "query/filter_record.h"
 #include "query/mem_table.h"
+#include "query/search_pattern.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/var_block.h"
@@ -165,12 +166,36 @@ void TestInSlices(std::span<TzebRow* const> rows, const Test& test) {
 }  // namespace
 
 void TzebMemTable::SetFilter(std::string text, FilterChange change) {
-  const bool narrows = change == FilterChange::kNarrows && keeps_verdicts_;
+  const bool narrows = change == FilterChange::kNarrows && keeps_verdicts_ && search_ == nullptr;
   filter_text_ = std::move(text);
   filter_tree_.reset();
+  search_.reset();
   keeps_verdicts_ = false;
   if (!Active()) return;
   ParseFilter(narrows ? FilterChange::kNarrows : FilterChange::kReplaces);
+  UpdateNeedsFiltering();
+  if (filtered_) {
+    TestUntestedRows();
+    RefreshAfterFilterChange();
+  }
+}
+
+void TzebMemTable::SetSearch(std::shared_ptr<const SearchPattern> pattern,
+                             const std::vector<std::string>& field_names, FilterChange change) {
+  const bool narrows = change == FilterChange::kNarrows && keeps_verdicts_ && search_ != nullptr;
+  std::vector<int> fields;
+  for (const std::string& name : field_names) fields.push_back(FieldByName(name).FieldNo());
+  filter_text_.clear();
+  filter_tree_.reset();
+  search_ = std::move(pattern);
+  search_fields_ = std::move(fields);
+  keeps_verdicts_ = search_ != nullptr;
+  if (narrows) {
+    verdicts_.KeepFailures();
+  } else {
+    verdicts_.Forget();
+  }
+  if (!Active()) return;
   UpdateNeedsFiltering();
   if (filtered_) {
     TestUntestedRows();
@@ -190,7 +215,7 @@ void TzebMemTable::ParseFilter(FilterChange change) {
 }
 
 void TzebMemTable::PrepareFilterExpression() {
-  if (filter_tree_ == nullptr && !filter_text_.empty()) ParseFilter();
+  if (filter_tree_ == nullptr && search_ == nullptr && !filter_text_.empty()) ParseFilter();
   TestUntestedRows();
 }
 
@@ -234,8 +259,17 @@ bool TzebMemTable::FilterExpressionVerdictsInOrder(std::vector<bool>& accepted) 
 }
 
 bool TzebMemTable::EvaluateFilter(TzebRow* row) {
+  if (search_ != nullptr) return SearchAccepts(row);
   RowUnderTest record(*this, row);
   return EvaluateFilterTree(*filter_tree_, record);
+}
+
+bool TzebMemTable::SearchAccepts(TzebRow* row) {
+  RowUnderTest record(*this, row);
+  for (const int field : search_fields_) {
+    if (search_->FoundIn(record.GetText(field))) return true;
+  }
+  return false;
 }
 
 void TzebMemTable::FollowRowsInVerdicts() {
@@ -267,7 +301,7 @@ void TzebMemTable::TestUntestedRows() {
         verdicts_.Of(static_cast<int32_t>(slot)) == FilterVerdicts::Verdict::kUntested)
       untested.push_back(stored[slot]);
   }
-  const RowFetcher fetcher(Common(), FieldsRead(*filter_tree_));
+  const RowFetcher fetcher(Common(), search_ != nullptr ? search_fields_ : FieldsRead(*filter_tree_));
   TestInSlices(untested, [this, &fetcher](std::span<TzebRow* const> rows) {
     try {
       for (size_t position = 0; position < rows.size(); ++position) {

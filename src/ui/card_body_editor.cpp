@@ -113,28 +113,27 @@ void CardBodyEditor::LoadFromField() {
   dirty_ = false;
 }
 
-void CardBodyEditor::SetHighlightedText(const QString& text) {
-  if (text == highlighted_text_) return;
-  highlighted_text_ = text;
+void CardBodyEditor::SetHighlightedSearch(std::shared_ptr<const SearchPattern> search) {
+  if (search == highlighted_search_) return;
+  highlighted_search_ = std::move(search);
   MarkHits();
   ShowFirstHit();
 }
 
 void CardBodyEditor::MarkHits() {
   QList<QTextEdit::ExtraSelection> marks;
-  if (!highlighted_text_.isEmpty()) {
+  if (highlighted_search_ != nullptr) {
     // Raw text counts one character per line break, as document positions do.
     const QString text = document()->toRawText();
-    QTextCharFormat hit;
-    hit.setBackground(QColor(255, 230, 90));
-    hit.setForeground(Qt::black);
-    for (const qsizetype at : FindSearchHits(text, highlighted_text_)) {
+    QTextCharFormat marked;
+    marked.setBackground(QColor(255, 230, 90));
+    marked.setForeground(Qt::black);
+    for (const SearchHit& hit : FindSearchHits(text, highlighted_search_.get())) {
       QTextEdit::ExtraSelection mark;
       mark.cursor = QTextCursor(document());
-      mark.cursor.setPosition(static_cast<int>(at));
-      mark.cursor.setPosition(static_cast<int>(at + highlighted_text_.size()),
-                              QTextCursor::KeepAnchor);
-      mark.format = hit;
+      mark.cursor.setPosition(static_cast<int>(hit.start));
+      mark.cursor.setPosition(static_cast<int>(hit.start + hit.length), QTextCursor::KeepAnchor);
+      mark.format = marked;
       marks.push_back(mark);
     }
   }

@@ -3,11 +3,14 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "table/data_source.h"
 #include "ui/line_breaks.h"
 
 namespace notavo {
+
+class SearchPattern;
 
 // The card body editor memText: shows the TEXT of the current card and writes
 // the edited text back when the table posts.
@@ -39,10 +42,10 @@ class CardBodyEditor : public QPlainTextEdit {
   void FlushEdit() { WriteToField(); }
   // The body as it would be written to the field, line breaks included.
   QString BodyText() const;
-  // Marks every occurrence of the text in the body as a search hit (letters
-  // a-z without regard to case), and brings the first into view whenever a
-  // card is shown; an empty text marks nothing. The body does not change.
-  void SetHighlightedText(const QString& text);
+  // Marks every hit of the search in the body, and brings the first into
+  // view whenever a card is shown; without a search nothing is marked. The
+  // body does not change.
+  void SetHighlightedSearch(std::shared_ptr<const SearchPattern> search);
 
  public slots:
   // Clipboard commands of the ribbon; they act whether or not the editor has
@@ -91,7 +94,7 @@ class CardBodyEditor : public QPlainTextEdit {
   bool starting_edit_ = false;
   bool take_back_pending_ = false;
   bool dirty_ = false;
-  QString highlighted_text_;
+  std::shared_ptr<const SearchPattern> highlighted_search_;
 };
 
 }  // namespace notavo

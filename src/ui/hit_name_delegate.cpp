@@ -11,7 +11,7 @@ namespace notavo {
 void HitNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
   const QString name = index.data(Qt::DisplayRole).toString();
-  const std::vector<qsizetype> hits = FindSearchHits(name, highlighted_text_);
+  const std::vector<SearchHit> hits = FindSearchHits(name, highlighted_search_.get());
   if (hits.empty()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
@@ -26,10 +26,10 @@ void HitNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
   QList<QTextLayout::FormatRange> bold;
-  for (const qsizetype at : hits) {
+  for (const SearchHit& hit : hits) {
     QTextLayout::FormatRange range;
-    range.start = static_cast<int>(at);
-    range.length = static_cast<int>(highlighted_text_.size());
+    range.start = static_cast<int>(hit.start);
+    range.length = static_cast<int>(hit.length);
     range.format.setFontWeight(QFont::Bold);
     bold.push_back(range);
   }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <memory>
 
 namespace notavo {
+
+class SearchPattern;
 
 // Draws the card list's names with the part that matches the search in bold.
 class HitNameDelegate : public QStyledItemDelegate {
@@ -11,14 +14,16 @@ class HitNameDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  // The search text whose hits are bold; empty shows names plainly.
-  void SetHighlightedText(const QString& text) { highlighted_text_ = text; }
+  // The search whose hits are bold; none shows names plainly.
+  void SetHighlightedSearch(std::shared_ptr<const SearchPattern> search) {
+    highlighted_search_ = std::move(search);
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
  private:
-  QString highlighted_text_;
+  std::shared_ptr<const SearchPattern> highlighted_search_;
 };
 
 }  // namespace notavo

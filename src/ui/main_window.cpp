@@ -35,6 +35,7 @@
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
 #include "print/card_report.h"
+#include "query/query_errors.h"
 #include "storage/data_file_persistence.h"
 #include "storage/file_helpers.h"
 #include "table/errors.h"
@@ -50,7 +51,6 @@
 #include "ui/message_box.h"
 #include "ui/name_dialog.h"
 #include "ui/ribbon.h"
-#include "ui/search_hits.h"
 #include "ui/text_edge.h"
 #include "ui/window_dialogs.h"
 
@@ -487,13 +487,18 @@ void TfrmMain::ShowSearchCount() {
                                        : tr("%1 of %2 cards").arg(matches).arg(total));
 }
 
-void TfrmMain::ShowSearchHits(const QString& text) {
-  // A pattern's hits are not pieces of text; they are not marked.
-  const QString hits = IsPlainSearchText(text) ? text : QString();
-  const bool in_names = comboSearch->currentText() == tr("Card Names");
-  gridNamesDelegate->SetHighlightedText(in_names ? hits : QString());
+void TfrmMain::ShowSearchHits() {
+  const std::shared_ptr<const SearchPattern> search = Commands().SearchInForce();
+  const SearchField field = SearchedField();
+  gridNamesDelegate->SetHighlightedSearch(field != SearchField::kContents ? search : nullptr);
   gridNames->viewport()->update();
-  memText->SetHighlightedText(in_names ? QString() : hits);
+  memText->SetHighlightedSearch(field != SearchField::kNames ? search : nullptr);
+}
+
+SearchField TfrmMain::SearchedField() const {
+  if (comboSearch->currentText() == tr("Card Names")) return SearchField::kNames;
+  if (comboSearch->currentText() == tr("Card Contents")) return SearchField::kContents;
+  return SearchField::kNamesAndContents;
 }
 
 void TfrmMain::SearchTextChanged() {
@@ -517,20 +522,21 @@ void TfrmMain::RunSearch() {
 void TfrmMain::edtSearchPropertiesChange() {
   const std::string text = FromQString(edtSearch->text());
   try {
-    Commands().Search(text, comboSearch->currentText() == tr("Card Names")
-                                ? SearchField::kNames
-                                : SearchField::kContents);
+    Commands().Search(text, SearchedField());
+  } catch (const ESearchTextTooComplex&) {
+    // The search before stays in force, with its count and its hits.
+    throw;
   } catch (...) {
     // The failed search left every card visible.
     UpdateCardCommands();
     lblSearchCount->clear();
-    ShowSearchHits(QString());
+    ShowSearchHits();
     throw;
   }
   // Erasing a search that matched nothing must enable the card commands again.
   UpdateCardCommands();
   ShowSearchCount();
-  ShowSearchHits(edtSearch->text());
+  ShowSearchHits();
 }
 
 // ---------------------------------------------------------------- the card list

@@ -132,7 +132,9 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void ClearSearchKeepingTheCard();
   void ShowSearchCount();
   // Marks the hits of a search: bold in the names, or highlighted in the body.
-  void ShowSearchHits(const QString& text);
+  // Marks the hits of the search in force where it looks.
+  void ShowSearchHits();
+  SearchField SearchedField() const;
   void GridSelectionChanged();
   void ApplyBodyFont();
   // The splitters as the settings place them; once the window has its size.

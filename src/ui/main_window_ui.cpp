@@ -206,7 +206,8 @@ void MainWindowUi::CreateSearchStrip() {
   comboSearch = new QComboBox(Panel1);
   comboSearch->setObjectName("comboSearch");
   comboSearch->setGeometry(239, 2, 121, 21);
-  comboSearch->addItems({QObject::tr("Card Names"), QObject::tr("Card Contents")});
+  comboSearch->addItems({QObject::tr("Card Names"), QObject::tr("Card Contents"),
+                         QObject::tr("Names and Contents")});
 }
 
 void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,

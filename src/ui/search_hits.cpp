@@ -1,38 +1,25 @@
 #include "ui/search_hits.h"
 
-#include "cards/card_commands.h"
+#include "query/search_pattern.h"
+#include "text/utf8.h"
 #include "ui/text_edge.h"
 
 namespace notavo {
-namespace {
 
-char16_t FoldAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
-
-bool MatchesAt(QStringView haystack, qsizetype at, QStringView text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (FoldAscii(haystack[at + i].unicode()) != FoldAscii(text[i].unicode())) return false;
+std::vector<SearchHit> FindSearchHits(QStringView haystack, const SearchPattern* search) {
+  std::vector<SearchHit> hits;
+  if (search == nullptr) return hits;
+  const std::string text = FromQString(haystack.toString());
+  // The UTF-16 position of each character's first byte, and of the end.
+  std::vector<qsizetype> units(text.size() + 1, 0);
+  qsizetype unit = 0;
+  for (size_t position = 0; position < text.size();) {
+    units[position] = unit;
+    unit += NextCharacter(text, position) > 0xFFFF ? 2 : 1;
   }
-  return true;
-}
-
-}  // namespace
-
-bool IsPlainSearchText(QStringView text) {
-  return CardCommands::IsPlainSearchText(FromQString(text.toString()));
-}
-
-std::vector<qsizetype> FindSearchHits(QStringView haystack, QStringView text) {
-  std::vector<qsizetype> hits;
-  if (text.isEmpty()) return hits;
-  for (qsizetype at = 0; at + text.size() <= haystack.size();) {
-    if (MatchesAt(haystack, at, text)) {
-      hits.push_back(at);
-      at += text.size();
-    } else {
-      ++at;
-    }
+  units[text.size()] = unit;
+  for (const SearchPattern::Hit& hit : search->HitsIn(text)) {
+    hits.push_back({units[hit.start], units[hit.end] - units[hit.start]});
   }
   return hits;
 }

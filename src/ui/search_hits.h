@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QString>
 #include <QStringView>
 #include <vector>
 
 namespace notavo {
 
-// Where a search's text occurs in a name or a body, found the way the search
-// matches: letters a-z without regard to case, every other character as it
-// is. Used to show the hits, never to decide which cards match.
+class SearchPattern;
 
-// Whether the text is a plain piece of text as the search reads it
-// (CardCommands::IsPlainSearchText).
-bool IsPlainSearchText(QStringView text);
+// A place where the search found its text, in UTF-16 units as Qt counts them.
+struct SearchHit {
+  qsizetype start = 0;
+  qsizetype length = 0;
+};
 
-// The start of every occurrence of the text, in order, not overlapping; none
-// for an empty text.
-std::vector<qsizetype> FindSearchHits(QStringView haystack, QStringView text);
+// Where the search finds its text in a name or a body, by the search's own
+// matching, so that what is marked is what made the card match: in order,
+// none overlapping another; none without a search.
+std::vector<SearchHit> FindSearchHits(QStringView haystack, const SearchPattern* search);
 
 }  // namespace notavo

@@ -7,6 +7,8 @@
 #include "cards/card_name.h"
 #include "cards/card_table.h"
 #include "query/mem_table.h"
+#include "query/query_errors.h"
+#include "query/search_pattern.h"
 #include "table/errors.h"
 
 namespace notavo::testing {
@@ -92,16 +94,33 @@ TEST_F(CardCommandsTest, NameTestKeepsTheCurrentCard) {
   EXPECT_EQ(commands.CurrentName(), "Bert");
 }
 
-TEST_F(CardCommandsTest, AFailedSearchLeavesEveryCardVisible) {
+TEST_F(CardCommandsTest, ARefusedSearchLeavesTheSearchBeforeInForce) {
   commands.AddCard("Anna", 46000.5);
   commands.AddCard("Bert", 46000.5);
   commands.Search("ann", SearchField::kNames);
+  const std::shared_ptr<const SearchPattern> before = commands.SearchInForce();
+  std::string stars = "a";
+  for (int i = 0; i < 29; ++i) stars += "*a";
+  EXPECT_THROW(commands.Search(stars, SearchField::kContents), ESearchTextTooComplex);
+  EXPECT_EQ(commands.SearchInForce(), before);
   EXPECT_EQ(cards->RecordCount(), 1);
-  // parses, but fails on the first row it tests
-  EXPECT_THROW(commands.Search("[", SearchField::kNames), Exception);
-  EXPECT_EQ(cards->RecordCount(), 2);
-  EXPECT_THROW(commands.Search("O'Brien's", SearchField::kContents), Exception);
-  EXPECT_EQ(cards->RecordCount(), 2);
+  EXPECT_EQ(commands.CurrentName(), "Anna");
+}
+
+TEST_F(CardCommandsTest, NamesAndContentsFindEither) {
+  commands.AddCard("Anna", 46000.5, std::string("pears"));
+  commands.AddCard("Pearl", 46000.5, std::string("apples"));
+  commands.AddCard("Bert", 46000.5, std::string("figs"));
+  const std::pair<SearchField, int> counts[] = {{SearchField::kNames, 1},
+                                                {SearchField::kContents, 1},
+                                                {SearchField::kNamesAndContents, 2}};
+  for (const auto& [field, count] : counts) {
+    commands.Search("PEAR", field);
+    EXPECT_EQ(cards->RecordCount(), count);
+  }
+  commands.Search("", SearchField::kNamesAndContents);
+  EXPECT_EQ(cards->RecordCount(), 3);
+  EXPECT_EQ(commands.SearchInForce(), nullptr);
 }
 
 class CardSearchTest : public CardCommandsTest {
@@ -109,15 +128,24 @@ class CardSearchTest : public CardCommandsTest {
   void SetUp() override {
     const std::pair<const char*, std::string> cards_and_bodies[] = {
         {"Anna", "apples and pears"}, {"Hanna", "Bob's apple"}, {"Bob", "banana bread"},
-        {"Smith", "a blacksmith"},    {"Carl", "BOB and anna"}, {"Zed", std::string(300, 'a')}};
-    for (const auto& [name, body] : cards_and_bodies) commands.AddCard(name, 46000.5, body);
+        {"Smith", "a blacksmith"},    {"Carl", "BOB and anna"}, {"Zed", std::string(300, 'a')},
+        {"Éclair", "Анна"},           {"e\u0301clair", "ванна"}};
+    for (const auto& [name, body] : cards_and_bodies) {
+      commands.AddCard(name, 46000.5, body);
+      from_nothing.AddCard(name, 46000.5, body);
+    }
   }
 
-  std::vector<std::string> ListedNames() {
+  static std::vector<std::string> ListedNames(TzebMemTable& table) {
     std::vector<std::string> names;
-    for (cards->First(); !cards->Eof(); cards->Next()) names.push_back(commands.CurrentName());
+    for (table.First(); !table.Eof(); table.Next())
+      names.push_back(table.FieldByName(kCardName).AsString());
     return names;
   }
+
+  // The same cards, each search made there from every card shown.
+  std::unique_ptr<TzebMemTable> reference = CreateCardTable();
+  CardCommands from_nothing{*reference};
 };
 
 struct Keystroke {
@@ -131,6 +159,7 @@ struct Keystroke {
 TEST_F(CardSearchTest, SearchingOnListsWhatASearchFromNothingLists) {
   constexpr SearchField kNames = SearchField::kNames;
   constexpr SearchField kContents = SearchField::kContents;
+  constexpr SearchField kBoth = SearchField::kNamesAndContents;
   const std::vector<Keystroke> typings[] = {
       {{"a", kNames}, {"an", kNames}, {"ann", kNames}, {"Anna", kNames}},
       {{"app", kContents}, {"apple", kContents}, {"apples", kContents}, {"apples ", kContents}},
@@ -141,27 +170,24 @@ TEST_F(CardSearchTest, SearchingOnListsWhatASearchFromNothingLists) {
       {{"bob", kNames}, {"bob", kContents}},
       // a shorter text
       {{"hanna", kNames}, {"anna", kNames}},
-      // a text the filter cuts short no longer holds the last one
-      {{"aaa", kContents}, {"xyz", kContents}, {std::string(300, 'a') + "xyz", kContents}},
+      // a long text holds the last one whole
+      {{"aaa", kContents}, {std::string(300, 'a'), kContents}, {std::string(301, 'a'), kContents}},
+      // letter case and spelling of other scripts
+      {{"É", kNames}, {"éc", kNames}, {"e\u0301cl", kNames}, {"ÉCLAIR", kNames}},
+      {{"а", kBoth}, {"ан", kBoth}, {"АНН", kBoth}},
+      // a quote is a character
+      {{"'", kContents}, {"b's", kContents}, {"B'S A", kContents}},
   };
   for (const std::vector<Keystroke>& typing : typings) {
     for (const Keystroke& key : typing) {
       SCOPED_TRACE(key.text.substr(0, 12));
       commands.Search(key.text, key.field);
-      const std::vector<std::string> listed = ListedNames();
-      CardCommands from_nothing(*cards);
+      from_nothing.Search("", key.field);
       from_nothing.Search(key.text, key.field);
-      EXPECT_EQ(listed, ListedNames());
+      EXPECT_EQ(ListedNames(*cards), ListedNames(*reference));
     }
     commands.Search("", SearchField::kNames);
   }
-}
-
-TEST(CardSearchText, PatternCharactersAndQuotesAreNotPlain) {
-  EXPECT_TRUE(CardCommands::IsPlainSearchText("50% off, a-b!"));
-  for (const std::string& text :
-       std::vector<std::string>{"m*k", "m?k", "[ab]", "O'Brien", std::string("a\0b", 3)})
-    EXPECT_FALSE(CardCommands::IsPlainSearchText(text)) << text;
 }
 
 }  // namespace

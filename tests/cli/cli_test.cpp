@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "../search_cases.h"
+#include "query/search_pattern.h"
 #include "storage/data_file_lock.h"
 
 extern char** environ;
@@ -221,10 +223,38 @@ TEST_F(CliTest, CardsAreListedShownAndFound) {
   EXPECT_EQ(Ok({"list", "cards.data", "--search", "MILK", "--in", "contents"}),
             "1\tGroceries\n3\talice\n");
   EXPECT_EQ(Ok({"list", "cards.data", "--search", "MILK", "--in", "names"}), "");
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "B", "--in", "both"}),
+            "1\tGroceries\n2\tCaf\xC3\xA9 Bob\n");
   EXPECT_EQ(Ok({"list", "cards.data", "--filter", "ID >= 2 and NAME <> 'alice'"}),
             "2\tCaf\xC3\xA9 Bob\n");
   EXPECT_NE(Fails({"list", "cards.data", "--filter", "ID >"}), "");
   EXPECT_EQ(Fails({"show", "cards.data", "9"}), "No card has the ID 9.\n");
+}
+
+// list --search finds what the window's search box finds: the same table of
+// cases is held against both, each text searched among all the cases' bodies.
+TEST_F(CliTest, ListSearchFindsTheSharedCases) {
+  Ok({"create", "cards.data"});
+  const std::vector<testing::SearchCase>& cases = testing::SearchCases();
+  for (size_t i = 0; i < cases.size(); ++i)
+    Ok({"add", "cards.data", "Card " + std::to_string(i), "--body", cases[i].card_text});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const testing::SearchCase& c = cases[i];
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const SearchPattern search(c.typed);
+    std::string found;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      if (search.FoundIn(cases[k].card_text))
+        found += std::to_string(k + 1) + "\tCard " + std::to_string(k) + "\n";
+    }
+    EXPECT_EQ(Ok({"list", "cards.data", "--search", c.typed, "--in", "contents"}), found);
+    EXPECT_EQ(found.find("\tCard " + std::to_string(i) + "\n") != std::string::npos,
+              c.first_hit.has_value());
+  }
+  std::string stars = "a";
+  for (int i = 0; i < 29; ++i) stars += "*a";
+  EXPECT_EQ(Fails({"list", "cards.data", "--search", stars}),
+            "A search text can hold at most 28 stars (*) between its other characters.\n");
 }
 
 TEST_F(CliTest, NamesFollowTheNameDialogsRules) {
@@ -273,7 +303,7 @@ TEST_F(CliTest, TextOfEveryScriptSurvivesAddShowExportAndImport) {
     listed += std::to_string(id++) + "\t" + name + "\n";
   }
   EXPECT_EQ(Ok({"list", "cards.data"}), listed);
-  EXPECT_EQ(Ok({"list", "cards.data", "--search", "ŁÓD"}), "") << "only a-z fold";
+  EXPECT_EQ(Ok({"list", "cards.data", "--search", "ŁÓD"}), "1\tŁódź\n");
   EXPECT_EQ(Ok({"list", "cards.data", "--search", "Łód", "--in", "contents"}), "1\tŁódź\n");
 
   for (const char* format : {"json", "csv"}) {

@@ -42,7 +42,9 @@ TEST(CommandLineTest, OperandsMayLookLikeOptionsWhereTheyCannotBeOne) {
   EXPECT_EQ(line.second_file, "-");
   EXPECT_EQ(line.format, std::optional(ExchangeFormat::kCsv));
   line = ParseCommandLine({"list", "f", "--in", "names", "--search", "a", "--in=contents"});
-  EXPECT_TRUE(line.search_contents) << "the last --in counts";
+  EXPECT_EQ(line.search_field, SearchField::kContents) << "the last --in counts";
+  EXPECT_EQ(ParseCommandLine({"list", "f", "--search", "a", "--in", "both"}).search_field,
+            SearchField::kNamesAndContents);
   EXPECT_EQ(ParseCommandLine({"list", "f", "--nope", "--help"}).command, CommandName::kHelp);
 }
 
@@ -62,7 +64,7 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"add", "f", "n", "--format"}, "add takes no option --format"},
       {{"export", "f", "--format"}, "--format needs a value"},
       {{"export", "f", "--format", "xml"}, "--format takes json or csv"},
-      {{"list", "f", "--search", "a", "--in", "titles"}, "--in takes names or contents"},
+      {{"list", "f", "--search", "a", "--in", "titles"}, "--in takes names, contents or both"},
       {{"add", "f", "n", "--created", "2009-02-30T00:00:00"},
        "--created takes a local time YYYY-MM-DDTHH:MM:SS[.mmm]"},
       {{"add", "f", "n", "--body", "a", "--body=b"}, "--body is given twice"},

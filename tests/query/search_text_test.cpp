@@ -1,109 +1,111 @@
+// The search text as the search box and notavo-cli read it: looked for as
+// typed, in any letter case and spelling, with * ? and complete sets as
+// wildcards; and what it marks as found.
 #include <gtest/gtest.h>
 
-#include "cards/card_commands.h"
-#include "fake_card.h"
+#include <random>
+
+#include "../search_cases.h"
+#include "query/query_errors.h"
+#include "query/search_pattern.h"
 
 namespace notavo::testing {
 namespace {
 
-// The filter texts the search bar builds around what the user types.
-std::string NameSearch(std::string_view typed) {
-  return CardCommands::SearchFilterText(typed, SearchField::kNames);
+std::vector<std::string> HitTexts(const SearchPattern& search, std::string_view value) {
+  std::vector<std::string> pieces;
+  for (const SearchPattern::Hit& hit : search.HitsIn(value))
+    pieces.emplace_back(value.substr(hit.start, hit.end - hit.start));
+  return pieces;
 }
-std::string ContentsSearch(std::string_view typed) {
-  return CardCommands::SearchFilterText(typed, SearchField::kContents);
-}
 
-struct SearchCase {
-  std::string typed;
-  std::string card_text;  // the name for a name search, the body for a contents search
-  bool found;
-  friend std::ostream& operator<<(std::ostream& out, const SearchCase& c) {
-    return out << c.typed << " in " << c.card_text;
-  }
-};
+class SearchTexts : public ::testing::TestWithParam<SearchCase> {};
 
-class Searches : public ::testing::TestWithParam<SearchCase> {};
-
-TEST_P(Searches, FindByNameAndByContents) {
+// What is marked is what made the card match: a card is found exactly when a
+// piece of it is marked (a text of stars alone finds all and marks nothing).
+TEST_P(SearchTexts, FindAndMarkAlike) {
   const SearchCase& c = GetParam();
-  EXPECT_EQ(Accepts(NameSearch(c.typed), Named(c.card_text)), c.found);
-  EXPECT_EQ(Accepts(ContentsSearch(c.typed), WithText(c.card_text)), c.found);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SearchBar, Searches,
-    ::testing::Values(SearchCase{"ab", "Table", true}, SearchCase{"ab", "CAB", true},
-                      SearchCase{"ab", "Acme", false}, SearchCase{"a", "A", true},
-                      SearchCase{"\xE4", "\xC4", false}, SearchCase{"\xE4", "b\xE4r", true},
-                      SearchCase{"x", "", false}, SearchCase{"?", "", true},
-                      SearchCase{"?", "any", true}, SearchCase{"a?", "Ba", false},
-                      SearchCase{"a?", "Bab", true}, SearchCase{"[b]", "abc", true},
-                      SearchCase{"[b]", "ABC", true}, SearchCase{"[b]", "ac", false},
-                      SearchCase{"50%", "50%", true}, SearchCase{"50%", "50x", false},
-                      SearchCase{"O'Brien", "Pat o'brien jr", true},
-                      SearchCase{"O'Brien and O'Neil", "O'BRIEN AND O'NEIL", true},
-                      SearchCase{"x'and", "box'andy", true}, SearchCase{"a''b", "da'bo", true},
-                      SearchCase{"a''b", "da''bo", false}, SearchCase{"abc'", "abc'd", true},
-                      SearchCase{"abc'", "abcd", false}));
-
-struct SearchErrorCase {
-  std::string typed;
-  std::string message;
-  friend std::ostream& operator<<(std::ostream& out, const SearchErrorCase& c) {
-    return out << c.typed;
-  }
-};
-
-class SearchParseErrors : public ::testing::TestWithParam<SearchErrorCase> {};
-
-TEST_P(SearchParseErrors, AreRaisedWhenTheFilterIsAssigned) {
-  EXPECT_EQ(MessageOf<EDatabaseError>([&] { Parse(NameSearch(GetParam().typed)); }),
-            GetParam().message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SearchBar, SearchParseErrors,
-    ::testing::Values(SearchErrorCase{"O'Brien's", "')' or ',' expected but 'Brien' found"},
-                      SearchErrorCase{"x'and y", "zebCards: Field 'y' not found"},
-                      SearchErrorCase{"a\"b", "no error"}));
-
-TEST(SearchBar, RaisesTheMaskErrorOfAnOpenBracketOnEveryEvaluation) {
-  const auto tree = Parse(NameSearch("["));
-  for (const char* name : {"a", "b"}) {
-    FakeRecord record(Named(name));
-    EXPECT_EQ(MessageOf<EMaskException>([&] { EvaluateFilterTree(*tree, record); }),
-              "'*[*' is an invalid mask at (4)");
+  const SearchPattern search(c.typed);
+  EXPECT_EQ(search.FoundIn(c.card_text), c.first_hit.has_value());
+  const std::vector<std::string> hits = HitTexts(search, c.card_text);
+  if (c.first_hit && !c.first_hit->empty()) {
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), *c.first_hit);
+  } else {
+    EXPECT_TRUE(hits.empty());
   }
 }
 
-std::string LettersWithStars(int stars) {
-  std::string typed = "A";
-  for (int i = 0; i < stars; ++i) typed += "*A";
-  return typed;
+INSTANTIATE_TEST_SUITE_P(Search, SearchTexts, ::testing::ValuesIn(SearchCases()));
+
+TEST(SearchText, MarksEveryHitWhereItStandsInTheText) {
+  // Decomposed, precomposed and upper case: the marks cover the text's own bytes.
+  const std::string body = "Caf\u00e9, CAFE\u0301 and cafe\u0301s; cafe";
+  EXPECT_EQ(HitTexts(SearchPattern("café"), body),
+            (std::vector<std::string>{"Caf\u00e9", "CAFE\u0301", "cafe\u0301"}));
+  EXPECT_EQ(HitTexts(SearchPattern("a*a"), "banana"), (std::vector<std::string>{"ana"}));
+  EXPECT_EQ(HitTexts(SearchPattern("an"), "banana"), (std::vector<std::string>{"an", "an"}));
+  EXPECT_EQ(HitTexts(SearchPattern("ss"), "Straße"), (std::vector<std::string>{"ß"}));
 }
 
-TEST(SearchBar, AcceptsAtMost28StarsBetweenLetters) {
-  EXPECT_TRUE(Accepts(NameSearch(LettersWithStars(28)), Named(std::string(29, 'a'))));
-  const std::string pattern = "*" + LettersWithStars(29) + "*";
-  EXPECT_EQ(MessageOf<EMaskException>(
-                [&] { Accepts(NameSearch(LettersWithStars(29)), Named(std::string(30, 'a'))); }),
-            "'" + pattern + "' is an invalid mask at (" + std::to_string(pattern.size() + 1) + ")");
+TEST(SearchText, RefusesMoreThan28StarsBetweenCharacters) {
+  auto letters_with_stars = [](int stars) {
+    std::string typed = "*a";
+    for (int i = 0; i < stars; ++i) typed += "**a";
+    return typed + "*";
+  };
+  EXPECT_TRUE(SearchPattern(letters_with_stars(28)).FoundIn(std::string(29, 'A')));
+  EXPECT_FALSE(SearchPattern(letters_with_stars(28)).FoundIn(std::string(28, 'A')));
+  try {
+    SearchPattern refused(letters_with_stars(29));
+    FAIL() << "29 stars were taken";
+  } catch (const ESearchTextTooComplex& error) {
+    EXPECT_STREQ(error.what(), "A search text can hold at most 28 stars (*) between its other characters.");
+  }
 }
 
-TEST(SearchBar, CutsALongSearchToTheConstantsLength) {
-  std::string typed;
-  for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
-  const std::string kept = typed.substr(0, 254);
-  // The closing star is cut off with the rest, so the body must end with the kept text.
-  EXPECT_TRUE(Accepts(ContentsSearch(typed), WithText("xx" + kept)));
-  EXPECT_FALSE(Accepts(ContentsSearch(typed), WithText(kept + "x")));
-  EXPECT_FALSE(Accepts(ContentsSearch(typed), WithText(typed)));
+TEST(SearchText, ValuesEndAtTheirFirstNul) {
+  for (const std::string& value : {std::string("a be\0c", 6), std::string("a b\u00e9\0c", 7)}) {
+    EXPECT_TRUE(SearchPattern("b").FoundIn(value));
+    EXPECT_FALSE(SearchPattern("c").FoundIn(value));
+    EXPECT_EQ(SearchPattern("c").HitsIn(value).size(), 0u);
+  }
 }
 
-TEST(SearchBar, MatchesContentsOnlyUpToTheFirstNul) {
-  EXPECT_TRUE(Accepts(ContentsSearch("be"), WithText(std::string("a be\0c", 6))));
-  EXPECT_FALSE(Accepts(ContentsSearch("c"), WithText(std::string("a be\0c", 6))));
+// A search narrows the one before when every card it finds, that one found.
+TEST(SearchText, NarrowsOnlyAPlainTextThatHoldsTheOneBefore) {
+  const struct {
+    const char* before;
+    const char* after;
+    bool narrows;
+  } cases[] = {{"an", "ann", true},    {"AN", "hann", true},    {"ann", "an", false},
+               {"caf", "CAFÉ", true},  {"é", "cafe\u0301", true}, {"e", "é", false},
+               {"b", "[ab]", false},   {"b", "b*c", false},     {"b*", "bc", false},
+               {"[", "a[", true},      {"ß", "STRASSE", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SearchPattern(c.after).Narrows(SearchPattern(c.before)), c.narrows)
+        << c.before << " -> " << c.after;
+  }
+}
+
+// Values of ASCII alone take a quicker way; it must find what the full rule
+// finds, for every mix of wildcards, sets, brackets and letter case.
+TEST(SearchText, AsciiValuesAreFoundAsByTheFullRule) {
+  std::mt19937 random(19);
+  const std::string pattern_characters = "ab*?[]!-";
+  const std::string value_characters = "abAB[]!-";
+  auto text_of = [&](const std::string& alphabet, size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::string typed = text_of(pattern_characters, 1 + random() % 6);
+    if (typed.find_first_not_of('*') == std::string::npos) continue;
+    const SearchPattern search(typed);
+    const std::string value = text_of(value_characters, random() % 9);
+    EXPECT_EQ(search.FoundIn(value), !search.HitsIn(value).empty()) << typed << " in " << value;
+  }
 }
 
 }  // namespace

@@ -30,8 +30,10 @@
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
 #include "cards/settings.h"
+#include "../search_cases.h"
 #include "dialog_script.h"
 #include "print/card_report.h"
+#include "query/search_pattern.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "table/errors.h"
@@ -524,10 +526,60 @@ class MainWindowTest : public QObject {
     window_->comboSearch->setCurrentText("Card Names");
     SetSearchText("?");
     QCOMPARE(ListedNames().size(), 3);
-    script_.Then(AcceptMessage());
+    // Quotes are characters, not filter syntax: no error, just no card.
     SetSearchText("O'Brien's");
+    QVERIFY(ListedNames().isEmpty());
+    window_->comboSearch->setCurrentText("Names and Contents");
+    SetSearchText("BOB");
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Bob Smith", "Bobby"}));
+    // A text with too many stars is refused in one sentence; the search
+    // before stays, with its count.
+    const QString count = window_->lblSearchCount->text();
+    QString stars = "b";
+    for (int i = 0; i < 29; ++i) stars += "*b";
+    script_.Then(AcceptMessage());
+    SetSearchText(stars);
     QVERIFY(script_.Done());
-    QVERIFY(last_message_.endsWith('.'));
+    QCOMPARE(last_message_,
+             QString("A search text can hold at most 28 stars (*) between its other characters."));
+    QCOMPARE(ListedNames(), (QStringList{"Anna", "Bob Smith", "Bobby"}));
+    QCOMPARE(window_->lblSearchCount->text(), count);
+  }
+
+  // The search box finds what notavo-cli's list --search finds (the same
+  // table of cases is held against both), and marks in the body what it found.
+  void searchBoxFindsAndMarksTheSharedCases() {
+    Start();
+    const std::vector<SearchCase>& cases = SearchCases();
+    for (size_t i = 0; i < cases.size(); ++i)
+      AddCardWithBody(QString("Card %1").arg(i), QByteArray::fromStdString(cases[i].card_text));
+    window_->comboSearch->setCurrentText("Card Contents");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const SearchCase& c = cases[i];
+      const QString typed = ToQString(c.typed);
+      window_->edtSearch->clear();
+      SetSearchText(typed);
+      const QString card = QString("Card %1").arg(i);
+      QStringList found;
+      const SearchPattern search(c.typed);
+      for (size_t k = 0; k < cases.size(); ++k) {
+        if (search.FoundIn(cases[k].card_text)) found << QString("Card %1").arg(k);
+      }
+      QStringList listed = ListedNames();
+      listed.sort();
+      found.sort();
+      QCOMPARE(listed, found);
+      QCOMPARE(found.contains(card), c.first_hit.has_value());
+      if (!c.first_hit) continue;
+      SelectCard(card);
+      const QList<QTextEdit::ExtraSelection> marks = window_->memText->extraSelections();
+      if (c.first_hit->empty()) {
+        QVERIFY(marks.isEmpty());
+      } else {
+        QVERIFY2(!marks.isEmpty(), qPrintable(typed));
+        QCOMPARE(marks.front().cursor.selectedText(), ToQString(*c.first_hit));
+      }
+    }
   }
 
   void fontColourAndSizeReachTheSettingsFile() {
@@ -859,9 +911,11 @@ class MainWindowTest : public QObject {
     AddCard("Bert");
     QTest::keyClicks(window_->memText, "hello");
     window_->btnSave->trigger();
-    // The pattern parses but fails when the first card is tested.
+    // A search text with too many stars is refused; every card stays shown.
+    QString stars = "b";
+    for (int i = 0; i < 29; ++i) stars += "*b";
     script_.Then(AcceptMessage());
-    TypeInSearchBox("[");
+    SetSearchText(stars);
     QVERIFY(script_.Done());
     QVERIFY(!last_message_.isEmpty());
     QCOMPARE(ListedNames(), (QStringList{"Anna", "Bert"}));
@@ -1220,29 +1274,31 @@ class MainWindowTest : public QObject {
   void searchHitsFollowTheSearchMatching_data() {
     QTest::addColumn<QString>("haystack");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<qsizetype>>("hits");
-    QTest::newRow("letters a-z in any case") << "Anna and HANNA"
-                                             << "nn" << QList<qsizetype>{1, 11};
+    QTest::addColumn<QList<qsizetype>>("starts_and_lengths");
+    QTest::newRow("letter case of any script") << "Anna and HANNA, ЖЖ жж"
+                                               << "nn" << QList<qsizetype>{1, 2, 11, 2};
     QTest::newRow("hits do not overlap") << "aaaa"
-                                         << "aa" << QList<qsizetype>{0, 2};
-    QTest::newRow("accented letters keep their case")
+                                         << "aa" << QList<qsizetype>{0, 2, 2, 2};
+    QTest::newRow("accented letters fold too")
         << QString::fromUtf8("\xc3\x84pfel \xc3\xa4") << QString::fromUtf8("\xc3\xa4")
-        << QList<qsizetype>{6};
-    QTest::newRow("a character beyond the basic plane")
-        << QString::fromUtf8("a😀b😀") << QString::fromUtf8("😀") << QList<qsizetype>{1, 4};
-    QTest::newRow("no text, no hits") << "Anna"
-                                      << "" << QList<qsizetype>{};
+        << QList<qsizetype>{0, 1, 6, 1};
+    QTest::newRow("a combining accent is part of its letter")
+        << QString::fromUtf8("Cafe\u0301 cafe") << QString::fromUtf8("CAFÉ")
+        << QList<qsizetype>{0, 5};
+    QTest::newRow("characters beyond the basic plane")
+        << QString::fromUtf8("a😀b😀") << QString::fromUtf8("?b") << QList<qsizetype>{1, 3};
+    QTest::newRow("a pattern marks what it matched") << "Milk, mark"
+                                                     << "m*k" << QList<qsizetype>{0, 4, 6, 4};
   }
   void searchHitsFollowTheSearchMatching() {
     QFETCH(QString, haystack);
     QFETCH(QString, text);
-    QFETCH(QList<qsizetype>, hits);
-    const std::vector<qsizetype> found = FindSearchHits(haystack, text);
-    QCOMPARE(QList<qsizetype>(found.begin(), found.end()), hits);
-    QVERIFY(IsPlainSearchText(u"50%"));
-    for (const char* pattern : {"m*k", "m?k", "[ab]", "O'Brien"})
-      QVERIFY(!IsPlainSearchText(QString::fromLatin1(pattern)));
-    QVERIFY(IsPlainSearchText(QString::fromUtf8("日本 😀")));
+    QFETCH(QList<qsizetype>, starts_and_lengths);
+    const SearchPattern search(FromQString(text));
+    QList<qsizetype> found;
+    for (const SearchHit& hit : FindSearchHits(haystack, &search)) found << hit.start << hit.length;
+    QCOMPARE(found, starts_and_lengths);
+    QVERIFY(FindSearchHits(haystack, nullptr).empty());
   }
 
   void hitsAreMarkedInTheBodyForAContentsSearch() {
@@ -1261,12 +1317,17 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(window_->memText, " milk");
     QTRY_COMPARE(window_->memText->extraSelections().size(), 3);
     QCOMPARE(window_->Cards().State(), TDataSetState::dsEdit);
-    // a pattern marks nothing, and nor does a names search
+    // a pattern marks what it matched; a names search marks nothing here,
+    // a search of both marks here too
     SetSearchText("m*k");
-    QVERIFY(window_->memText->extraSelections().isEmpty());
+    QCOMPARE(window_->memText->extraSelections().size(), 3);
+    QCOMPARE(window_->memText->extraSelections()[1].cursor.selectedText(), QString("more MILK"));
     window_->comboSearch->setCurrentText("Card Names");
     SetSearchText("an");
     QVERIFY(window_->memText->extraSelections().isEmpty());
+    window_->comboSearch->setCurrentText("Names and Contents");
+    SetSearchText("MIL");
+    QCOMPARE(window_->memText->extraSelections().size(), 3);
     window_->edtSearch->clear();
     QVERIFY(window_->memText->extraSelections().isEmpty());
   }

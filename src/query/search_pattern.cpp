@@ -1,0 +1,271 @@
+#include "query/search_pattern.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "query/mask_matcher.h"
+#include "query/query_errors.h"
+#include "text/character_rules.h"
+#include "text/search_form.h"
+#include "text/utf8.h"
+
+namespace notavo {
+
+struct SearchPattern::State {
+  enum class Kind : uint8_t { kLiteral, kAnyCharacter, kSet };
+  Kind kind = Kind::kLiteral;
+  std::u32string literal;                                   // in search form
+  std::vector<std::pair<char32_t, char32_t>> members;       // a set's ranges, in search form
+  bool negated = false;
+
+  bool SetAccepts(char32_t c) const {
+    bool member = false;
+    for (const auto& [first, last] : members) member = member || (first <= c && c <= last);
+    return member != negated;
+  }
+};
+
+namespace {
+
+using State = SearchPattern::State;
+using Run = SearchPattern::Run;
+constexpr size_t kNone = std::u32string_view::npos;
+
+void DecodeInto(std::string_view text, std::u32string& characters) {
+  characters.clear();
+  for (size_t position = 0; position < text.size();) characters += NextCharacter(text, position);
+}
+
+std::u32string Characters(std::string_view text) {
+  std::u32string characters;
+  DecodeInto(text, characters);
+  return characters;
+}
+
+State Literal(std::string_view text) {
+  return State{State::Kind::kLiteral, Characters(ToSearchForm(text)), {}, false};
+}
+
+// The set whose '[' ends before `position`, when a ']' closes it after at
+// least one member; `position` then moves past the ']'. A '-' between two
+// members makes a range; first or last it is a member.
+std::optional<State> ReadSet(std::string_view text, size_t& position) {
+  size_t body = position;
+  const bool negated = body < text.size() && text[body] == '!';
+  if (negated) ++body;
+  if (body >= text.size()) return std::nullopt;
+  // The first member may be a ']'; no byte of a longer character is one.
+  const size_t close = text.find(']', body + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  State set{State::Kind::kSet, {}, {}, negated};
+  const std::u32string members = Characters(ToSearchForm(text.substr(body, close - body)));
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + 2 < members.size() && members[i + 1] == '-') {
+      set.members.emplace_back(members[i], members[i + 2]);
+      i += 2;
+    } else {
+      set.members.emplace_back(members[i], members[i]);
+    }
+  }
+  position = close + 1;
+  return set;
+}
+
+size_t NextSeenCharacter(std::u32string_view value, size_t position) {
+  ++position;
+  while (position < value.size() && !StartsSeenCharacter(value, position)) ++position;
+  return position;
+}
+
+// Where the run's match that starts at `position` (the start of a seen
+// character) ends, or kNone. Each state takes whole seen characters, so a
+// run that starts further on also ends further on.
+size_t RunEndAt(const Run& run, std::u32string_view value, size_t position) {
+  for (const State& state : run) {
+    if (state.kind == State::Kind::kLiteral) {
+      if (value.substr(position, state.literal.size()) != state.literal) return kNone;
+      position += state.literal.size();
+      if (!StartsSeenCharacter(value, position)) return kNone;
+      continue;
+    }
+    if (position >= value.size()) return kNone;
+    if (state.kind == State::Kind::kSet && !state.SetAccepts(value[position])) return kNone;
+    position = NextSeenCharacter(value, position);
+  }
+  return position;
+}
+
+struct Match {
+  size_t start = 0;
+  size_t end = 0;
+};
+
+std::optional<Match> FindRun(const Run& run, std::u32string_view value, size_t from) {
+  const State& first = run.front();
+  for (size_t position = from; position < value.size(); ++position) {
+    if (first.kind == State::Kind::kLiteral) {
+      position = value.find(first.literal, position);
+      if (position == kNone) return std::nullopt;
+    }
+    if (!StartsSeenCharacter(value, position)) continue;
+    const size_t end = RunEndAt(run, value, position);
+    if (end != kNone) return Match{position, end};
+  }
+  return std::nullopt;
+}
+
+// The leftmost place of each run after the one before is never worse than
+// another: it leaves the most room for the runs after it.
+std::optional<Match> FindMatch(const std::vector<Run>& runs, std::u32string_view value,
+                               size_t from) {
+  std::optional<Match> match;
+  size_t position = from;
+  for (const Run& run : runs) {
+    const std::optional<Match> found = FindRun(run, value, position);
+    if (!found) return std::nullopt;
+    if (!match) match = Match{found->start, found->end};
+    match->end = found->end;
+    position = found->end;
+  }
+  return match;
+}
+
+bool AllLeaveAsciiAlone(std::string_view value) {
+  for (size_t position = 0; position < value.size();) {
+    const char32_t c = NextCharacter(value, position);
+    if (c >= 0x80 && !LeavesAsciiAlone(c)) return false;
+  }
+  return true;
+}
+
+bool IsAsciiLiteral(const State& state) {
+  if (state.kind == State::Kind::kSet) return false;
+  for (const char32_t c : state.literal) {
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return true;
+}
+
+// The search as a LIKE mask, for values of ASCII alone: the mask matcher's
+// a-z folding is the whole search form there. A '?' goes before the star in
+// front of it, where it means the same and the mask matcher keeps it.
+std::string AsciiMask(const std::vector<Run>& runs) {
+  std::string mask;
+  for (const Run& run : runs) {
+    size_t k = 0;
+    for (; k < run.size() && run[k].kind == State::Kind::kAnyCharacter; ++k) mask += '?';
+    mask += '*';
+    for (; k < run.size(); ++k) {
+      if (run[k].kind == State::Kind::kAnyCharacter) mask += '?';
+      for (const char32_t c : run[k].literal) {
+        if (c == '[') {
+          mask += "[[]";
+        } else {
+          mask += static_cast<char>(c);
+        }
+      }
+    }
+  }
+  mask += '*';
+  return mask;
+}
+
+}  // namespace
+
+SearchPattern::SearchPattern(std::string_view text) : text_(text) {
+  Run run;
+  std::string literal;
+  auto end_literal = [&] {
+    if (!literal.empty()) {
+      State state = Literal(literal);
+      if (!state.literal.empty()) run.push_back(std::move(state));
+    }
+    literal.clear();
+  };
+  auto end_run = [&] {
+    end_literal();
+    if (!run.empty()) runs_.push_back(std::move(run));
+    run.clear();
+  };
+  for (size_t position = 0; position < text.size();) {
+    const size_t start = position;
+    const char32_t c = NextCharacter(text, position);
+    if (c == '*') {
+      has_wildcards_ = true;
+      end_run();
+    } else if (c == '?') {
+      has_wildcards_ = true;
+      end_literal();
+      run.push_back(State{State::Kind::kAnyCharacter, {}, {}, false});
+    } else if (std::optional<State> set; c == '[' && (set = ReadSet(text, position))) {
+      has_wildcards_ = true;
+      end_literal();
+      run.push_back(std::move(*set));
+    } else {
+      literal.append(text.substr(start, position - start));
+    }
+  }
+  end_run();
+  if (runs_.size() > kMaxStarGroups + 1) {
+    throw ESearchTextTooComplex("A search text can hold at most " +
+                                std::to_string(kMaxStarGroups) +
+                                " stars (*) between its other characters.");
+  }
+  bool ascii = true;
+  for (const Run& each : runs_) {
+    for (const State& state : each) {
+      ascii = ascii && IsAsciiLiteral(state);
+      has_non_ascii_letters_ =
+          has_non_ascii_letters_ || (state.kind == State::Kind::kLiteral && !IsAsciiLiteral(state));
+    }
+  }
+  if (ascii) ascii_matcher_ = std::make_unique<const MaskMatcher>(AsciiMask(runs_));
+  ascii_literals_only_ = ascii && text.find('?') == std::string_view::npos;
+}
+
+SearchPattern::~SearchPattern() = default;
+
+bool SearchPattern::FoundIn(std::string_view value) const {
+  if (IsAscii(value)) {
+    // The search form of ASCII is ASCII: a letter beyond it is never found.
+    if (has_non_ascii_letters_) return false;
+    if (ascii_matcher_) return ascii_matcher_->Matches(value);
+  } else if (ascii_literals_only_ && AllLeaveAsciiAlone(value)) {
+    return ascii_matcher_->Matches(value);
+  }
+  thread_local std::u32string characters;
+  DecodeInto(ToSearchForm(UpToNul(value)), characters);
+  return FoundInSearchForm(characters);
+}
+
+bool SearchPattern::FoundInSearchForm(std::u32string_view value) const {
+  return runs_.empty() || FindMatch(runs_, value, 0).has_value();
+}
+
+std::vector<SearchPattern::Hit> SearchPattern::HitsIn(std::string_view value) const {
+  value = UpToNul(value);
+  SearchFormOrigin origin;
+  const std::string form = ToSearchForm(value, origin);
+  std::u32string characters;
+  std::vector<size_t> offsets;  // of each character in the form, and of the form's end
+  for (size_t position = 0; position < form.size();) {
+    offsets.push_back(position);
+    characters += NextCharacter(form, position);
+  }
+  offsets.push_back(form.size());
+  std::vector<Hit> hits;
+  for (size_t from = 0; from < characters.size();) {
+    const std::optional<Match> match = FindMatch(runs_, characters, from);
+    if (!match) break;
+    hits.push_back({origin.StartInText(offsets[match->start]), origin.EndInText(offsets[match->end])});
+    from = match->end;
+  }
+  return hits;
+}
+
+bool SearchPattern::Narrows(const SearchPattern& before) const {
+  return !has_wildcards_ && !before.has_wildcards_ && before.FoundIn(text_);
+}
+
+}  // namespace notavo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace notavo {
+
+// The form in which the search compares texts, so that texts a reader takes
+// for the same are the same: letter case folded in every script (Unicode's
+// full case folding, so "STRASSE" and "straße" meet) and canonically
+// equivalent spellings made one, composed (e + U+0301 is é). The search's
+// matching and its marking of hits both go through here, and so cannot
+// disagree about what was found.
+
+// Where the pieces of a text's search form came from in the text itself.
+class SearchFormOrigin {
+ public:
+  SearchFormOrigin();
+  ~SearchFormOrigin();
+  SearchFormOrigin(SearchFormOrigin&&) noexcept;
+  SearchFormOrigin& operator=(SearchFormOrigin&&) noexcept;
+
+  // The byte offset in the text where the piece of the search form that
+  // begins at `offset` (a byte offset in the search form) begins, and where
+  // the piece that ends at `end` ends. A hit found in the search form covers
+  // [StartInText(start), EndInText(end)) of the text.
+  size_t StartInText(size_t offset) const;
+  size_t EndInText(size_t end) const;
+
+ private:
+  friend std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin);
+  struct Changes;
+  std::unique_ptr<Changes> changes_;  // none: every offset is its own
+};
+
+// The text (UTF-8) in its search form. A text of ASCII alone takes a quick
+// way: only A-Z changes.
+std::string ToSearchForm(std::string_view text);
+std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin);
+
+// Whether the character gives its search form no ASCII and, wherever it
+// stands, leaves the ASCII beside it as it is (no accent to join to a letter
+// before it): a text whose characters beyond ASCII all do has the ASCII of
+// its search form where the text itself has it, a-z folded.
+bool LeavesAsciiAlone(char32_t c);
+
+// Whether the character at `position` starts a character as a reader sees it:
+// not a combining mark, nor an emoji modifier or a joiner, nor what a joiner
+// joins to the character before. The start and the end of the text count.
+bool StartsSeenCharacter(std::u32string_view text, size_t position);
+
+}  // namespace notavo
