@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/cards_left_behind.h"
 #include "app/private_folder.h"
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
@@ -17,6 +20,22 @@
 
 namespace {
 
+// Cards the program's folder holds would otherwise be left behind without a
+// word, and the window would open empty.
+void OfferToTakeCardsAlong(const std::string& program_dir, const std::string& user_dir) {
+  const std::optional<std::string> cards = notavo::CardsLeftBehind(program_dir, user_dir);
+  if (!cards) return;
+  if (!notavo::AskYesNo(nullptr, notavo::ToQString(
+                                     notavo::TakeCardsAlongQuestion(program_dir, user_dir)))) {
+    return;
+  }
+  try {
+    notavo::TakeCardsAlong(*cards, user_dir);
+  } catch (const std::exception& error) {
+    notavo::ShowError(nullptr, notavo::ToQString(error.what()));
+  }
+}
+
 // The folder of the settings file and the default data file: the program's
 // own, or the per-user data folder when the program's cannot be written (an
 // installed copy). The cards are nobody else's business, so a data folder
@@ -26,7 +45,9 @@ std::string ProgramFolder() {
   if (::access(program_dir.c_str(), W_OK) == 0) return program_dir;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   notavo::ReadyPrivateDataFolder(QFile::encodeName(folder).toStdString());
-  return QDir(folder).absolutePath().toStdString() + "/";
+  const std::string user_dir = QFile::encodeName(QDir(folder).absolutePath()).toStdString() + "/";
+  OfferToTakeCardsAlong(program_dir, user_dir);
+  return user_dir;
 }
 
 void BringToFront(QWidget& widget) {

@@ -20,7 +20,7 @@ bool AskYesNo(QWidget* parent, const QString& question) {
 YesNoLater AskYesNoOrLater(QWidget* parent, const QString& question) {
   QMessageBox box(QMessageBox::Question, kApplicationTitle, question,
                   QMessageBox::Yes | QMessageBox::No, parent);
-  QPushButton* later = box.addButton(QObject::tr("Later"), QMessageBox::RejectRole);
+  QPushButton* later = box.addButton(QObject::tr("&Later"), QMessageBox::RejectRole);
   later->setObjectName("later");
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(later);
