@@ -93,10 +93,11 @@ BENCHMARK(BM_NewCardWithList)->Unit(benchmark::kMillisecond)->Iterations(100);
 // "OPLOST": its prefixes go from most cards down to a few hundred in 100 000.
 constexpr std::string_view kTypedWord = "HOPLOST";
 
-TzebMemTable& GeneratedCards(int count) {
-  static std::map<int, std::unique_ptr<TzebMemTable>> loaded;
-  std::unique_ptr<TzebMemTable>& cards = loaded[count];
-  if (!cards) cards = bench::LoadGeneratedCards(count);
+TzebMemTable& GeneratedCards(int count,
+                             bench::CardLanguages languages = bench::CardLanguages::kEnglish) {
+  static std::map<std::pair<int, bench::CardLanguages>, std::unique_ptr<TzebMemTable>> loaded;
+  std::unique_ptr<TzebMemTable>& cards = loaded[{count, languages}];
+  if (!cards) cards = bench::LoadGeneratedCards(count, languages);
   return *cards;
 }
 
@@ -110,16 +111,18 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // what the window does for a key, without painting. The counters give each
 // key's mean time in milliseconds (key1 .. key7) and the cards the whole
 // word lists.
-void BM_TypingContentsSearch(benchmark::State& state) {
-  TzebMemTable& cards = GeneratedCards(static_cast<int>(state.range(0)));
+// Typing a word key by key into a contents search, each key's search
+// running to its end; the counters give each key's mean milliseconds.
+void TypeIntoContentsSearch(benchmark::State& state, TzebMemTable& cards,
+                            const std::vector<std::string>& keys) {
   CardCommands commands(cards);
   CardListModel model(cards);
   model.Reload();
-  std::vector<double> key_milliseconds(kTypedWord.size());
+  std::vector<double> key_milliseconds(keys.size());
   for (auto _ : state) {
-    for (size_t key = 1; key <= kTypedWord.size(); ++key) {
+    for (size_t key = 1; key <= keys.size(); ++key) {
       const auto start = std::chrono::steady_clock::now();
-      commands.Search(kTypedWord.substr(0, key), SearchField::kContents);
+      commands.Search(keys[key - 1], SearchField::kContents);
       model.Reload();
       benchmark::DoNotOptimize(model.RowOf(cards.CurrentStoredRow()));
       key_milliseconds[key - 1] += MillisecondsSince(start);
@@ -135,7 +138,37 @@ void BM_TypingContentsSearch(benchmark::State& state) {
         key_milliseconds[key] / static_cast<double>(state.iterations());
   }
 }
+// What the search box holds after each key of the text, a key being one character.
+std::vector<std::string> KeysOf(std::string_view text) {
+  std::vector<std::string> keys;
+  for (size_t end = 1; end <= text.size(); ++end) {
+    if (end == text.size() || (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+      keys.emplace_back(text.substr(0, end));
+    }
+  }
+  return keys;
+}
+
+void BM_TypingContentsSearch(benchmark::State& state) {
+  TypeIntoContentsSearch(state, GeneratedCards(static_cast<int>(state.range(0))),
+                         KeysOf(kTypedWord));
+}
 BENCHMARK(BM_TypingContentsSearch)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same over cards of which a fifth are Polish, Greek, Russian or
+// Chinese, typing a Russian word in capitals: the cards hold it in every
+// letter case, so each key folds the case of non-ASCII text.
+void BM_TypingContentsSearchManyScripts(benchmark::State& state) {
+  TypeIntoContentsSearch(
+      state,
+      GeneratedCards(static_cast<int>(state.range(0)), bench::CardLanguages::kManyScripts),
+      KeysOf("\u0413\u041e\u0420\u041e\u0414"));  // ГОРОД
+}
+BENCHMARK(BM_TypingContentsSearchManyScripts)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)

@@ -18,21 +18,28 @@
 
 namespace notavo::bench {
 
-inline std::string CachedCardsFile(int count, const char* extension) {
+// Which cards the generator writes: English-like ones, or a fifth of them
+// in Polish, Greek, Russian or Chinese.
+enum class CardLanguages { kEnglish, kManyScripts };
+
+inline std::string CachedCardsFile(int count, const char* extension,
+                                   CardLanguages languages = CardLanguages::kEnglish) {
   std::filesystem::create_directories(NOTAVO_BENCH_CACHE);
-  return std::string(NOTAVO_BENCH_CACHE) + "/cards-" + std::to_string(count) + extension;
+  const char* kind = languages == CardLanguages::kEnglish ? "/cards-" : "/cards-scripts-";
+  return std::string(NOTAVO_BENCH_CACHE) + kind + std::to_string(count) + extension;
 }
 
 // The generator's CSV, written under another name first so that an
 // interrupted run leaves no half file behind to be taken for a whole one.
-inline std::string GeneratedCsv(int count) {
-  const std::string csv = CachedCardsFile(count, ".csv");
+inline std::string GeneratedCsv(int count, CardLanguages languages) {
+  const std::string csv = CachedCardsFile(count, ".csv", languages);
   if (std::filesystem::exists(csv)) return csv;
   if (!std::filesystem::exists(NOTAVO_CARD_GENERATOR))
     throw std::runtime_error("the card generator is missing: " NOTAVO_CARD_GENERATOR);
   const std::string part = csv + ".part";
   const std::string command =
-      "python3 '" NOTAVO_CARD_GENERATOR "' -n " + std::to_string(count) + " > '" + part + "'";
+      "python3 '" NOTAVO_CARD_GENERATOR "' -n " + std::to_string(count) +
+      (languages == CardLanguages::kEnglish ? "" : " --scripts 0.2") + " > '" + part + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   std::filesystem::rename(part, csv);
   return csv;
@@ -40,8 +47,9 @@ inline std::string GeneratedCsv(int count) {
 
 // Imports into a folder of its own, which also takes the backup the save
 // leaves, and keeps only the finished data file.
-inline void ImportGeneratedCards(int count, const std::string& data_file) {
-  const std::string csv = GeneratedCsv(count);
+inline void ImportGeneratedCards(int count, const std::string& data_file,
+                                 CardLanguages languages) {
+  const std::string csv = GeneratedCsv(count, languages);
   const std::filesystem::path folder = data_file + ".import";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -53,9 +61,10 @@ inline void ImportGeneratedCards(int count, const std::string& data_file) {
   std::filesystem::remove(csv);
 }
 
-inline std::unique_ptr<TzebMemTable> LoadGeneratedCards(int count) {
-  const std::string data_file = CachedCardsFile(count, ".data");
-  if (!std::filesystem::exists(data_file)) ImportGeneratedCards(count, data_file);
+inline std::unique_ptr<TzebMemTable> LoadGeneratedCards(
+    int count, CardLanguages languages = CardLanguages::kEnglish) {
+  const std::string data_file = CachedCardsFile(count, ".data", languages);
+  if (!std::filesystem::exists(data_file)) ImportGeneratedCards(count, data_file, languages);
   auto cards = CreateCardTable();
   cards->Close();
   TzebBinaryStreamFormat format;
