@@ -123,7 +123,7 @@ ls "$recovery"* > /dev/null 2>&1 && fail "recovery files left after the save: $(
 
 # Typing, then a search that matches no card, then the end: the typing is
 # what comes back, not a nameless card.
-for signal in KILL HUP INT; do
+for signal in KILL TERM HUP INT; do
   start
   xdotool type --delay 20 "$signal "
   xdotool key ctrl+f
@@ -141,7 +141,7 @@ for signal in KILL HUP INT; do
   [ "$("$cli" list "$data" | wc -l)" = 1 ] || fail "after SIG$signal: $("$cli" list "$data")"
 done
 body=$("$cli" show "$data" 1)
-[ "$body" = "INT HUP KILL escaped term-proof kill-proof first line" ] || fail "after searches: $body"
+[ "$body" = "INT HUP TERM KILL escaped term-proof kill-proof first line" ] || fail "after searches: $body"
 
 # The recovery file cannot be written (its name is taken by a folder): the
 # window says so in its status bar, and SIGTERM still ends it at once.
