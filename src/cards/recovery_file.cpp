@@ -14,6 +14,7 @@
 #include "storage/file_stream.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
+#include "table/date_time.h"
 #include "table/errors.h"
 #include "text/stream_errors.h"
 
@@ -64,6 +65,13 @@ std::optional<FileIdentity> ReadIdentity(ValueReader& reader) {
   return identity;
 }
 
+// A creation time the table can hold: a damaged file may give any number.
+double ReadCreationTime(ValueReader& reader) {
+  const double days = reader.ReadNumber();
+  if (!(days >= kFirstValidDay && days < kLastValidDay + 1)) NotARecoveryFile();
+  return days;
+}
+
 // Each card is written as ID, its origin when it has one, a deleted flag
 // and, for a card that is not deleted, name, whether there is a body, the
 // body and the creation time.
@@ -89,7 +97,7 @@ CardChange ReadCard(ValueReader& reader, int32_t layout) {
   if (layout >= kLayout && reader.ReadBoolean()) {
     CardOrigin origin;
     origin.Id = id;
-    origin.Created = reader.ReadNumber();
+    origin.Created = ReadCreationTime(reader);
     origin.Fingerprint = NumberFrom(reader.ReadTextView());
     change.Origin = origin;
   }
@@ -100,7 +108,7 @@ CardChange ReadCard(ValueReader& reader, int32_t layout) {
   const bool has_text = reader.ReadBoolean();
   std::string text = reader.ReadText();
   if (has_text) card.Text = std::move(text);
-  card.Created = reader.ReadNumber();
+  card.Created = ReadCreationTime(reader);
   change.Card = std::move(card);
   return change;
 }
