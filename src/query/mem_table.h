@@ -7,6 +7,7 @@
 
 #include "query/filter_options.h"
 #include "query/filter_verdicts.h"
+#include "query/known_value_characters.h"
 #include "table/mem_table.h"
 
 namespace notavo {
@@ -140,6 +141,7 @@ class TzebMemTable : public TzebCustomMemTable {
   std::vector<int> search_fields_;
   bool keeps_verdicts_ = false;
   FilterVerdicts verdicts_;
+  KnownValueCharacters known_characters_;
 };
 
 }  // namespace notavo

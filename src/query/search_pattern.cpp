@@ -227,16 +227,32 @@ SearchPattern::SearchPattern(std::string_view text) : text_(text) {
 SearchPattern::~SearchPattern() = default;
 
 bool SearchPattern::FoundIn(std::string_view value) const {
-  if (IsAscii(value)) {
-    // The search form of ASCII is ASCII: a letter beyond it is never found.
-    if (has_non_ascii_letters_) return false;
-    if (ascii_matcher_) return ascii_matcher_->Matches(value);
-  } else if (ascii_literals_only_ && AllLeaveAsciiAlone(value)) {
-    return ascii_matcher_->Matches(value);
+  ValueCharacters characters = ValueCharacters::kUnknown;
+  return FoundIn(value, characters);
+}
+
+bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters) const {
+  if (characters == ValueCharacters::kUnknown) {
+    characters = IsAscii(value)                 ? ValueCharacters::kAscii
+                 : AllLeaveAsciiAlone(value)    ? ValueCharacters::kLeaveAsciiAlone
+                                                : ValueCharacters::kNeedFullRule;
   }
-  thread_local std::u32string characters;
-  DecodeInto(ToSearchForm(UpToNul(value)), characters);
-  return FoundInSearchForm(characters);
+  switch (characters) {
+    case ValueCharacters::kAscii:
+      // The search form of ASCII is ASCII: a letter beyond it is never found.
+      if (has_non_ascii_letters_) return false;
+      if (ascii_matcher_) return ascii_matcher_->Matches(value);
+      break;
+    case ValueCharacters::kLeaveAsciiAlone:
+      if (ascii_literals_only_) return ascii_matcher_->Matches(value);
+      break;
+    case ValueCharacters::kNeedFullRule:
+    case ValueCharacters::kUnknown:
+      break;
+  }
+  thread_local std::u32string decoded;
+  DecodeInto(ToSearchForm(UpToNul(value)), decoded);
+  return FoundInSearchForm(decoded);
 }
 
 bool SearchPattern::FoundInSearchForm(std::u32string_view value) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,16 @@
 namespace notavo {
 
 class MaskMatcher;
+
+// What a search learns of a value's characters: whether it needs the full
+// rule or the quick one. It holds until the value changes, so a table keeps
+// it from one search to the next: telling it costs a pass over the value.
+enum class ValueCharacters : uint8_t {
+  kUnknown,
+  kAscii,             // ASCII alone
+  kLeaveAsciiAlone,   // beyond ASCII too, none folding to or joining an ASCII letter
+  kNeedFullRule,      // anything else
+};
 
 // A search text, read once, to be looked for in many values (names, bodies).
 //
@@ -45,6 +56,9 @@ class SearchPattern {
 
   // Whether the value (UTF-8) holds a match.
   bool FoundIn(std::string_view value) const;
+  // The same, told what is known of the value's characters; kUnknown is
+  // replaced by what they are.
+  bool FoundIn(std::string_view value, ValueCharacters& characters) const;
   // Every match in the value, leftmost first, none overlapping another. None
   // for a text of stars alone, which finds every value but no piece of it.
   std::vector<Hit> HitsIn(std::string_view value) const;

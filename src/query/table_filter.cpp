@@ -264,17 +264,29 @@ bool TzebMemTable::EvaluateFilter(TzebRow* row) {
   return EvaluateFilterTree(*filter_tree_, record);
 }
 
+// What is known of a stored row's texts is kept by its slot; the rows were
+// followed (FollowRowsInVerdicts) before any row is tested.
 bool TzebMemTable::SearchAccepts(TzebRow* row) {
   RowUnderTest record(*this, row);
+  const std::vector<TzebRow*>& stored = Common().Rows();
+  const int32_t slot = row->SlotId;
+  const bool kept = row->IsStored() && slot >= 0 && static_cast<size_t>(slot) < stored.size() &&
+                    stored[static_cast<size_t>(slot)] == row;
   for (const int field : search_fields_) {
-    if (search_->FoundIn(record.GetText(field))) return true;
+    ValueCharacters* known = kept ? known_characters_.Of(field, slot) : nullptr;
+    ValueCharacters unknown = ValueCharacters::kUnknown;
+    if (search_->FoundIn(record.GetText(field), known != nullptr ? *known : unknown)) return true;
   }
   return false;
 }
 
 void TzebMemTable::FollowRowsInVerdicts() {
-  verdicts_.Follow(RowsVersion(), Common().Rows().size(),
-                   [this](uint64_t since) { return RowChangesSince(since); });
+  const auto changes_since = [this](uint64_t since) { return RowChangesSince(since); };
+  verdicts_.Follow(RowsVersion(), Common().Rows().size(), changes_since);
+  if (search_ != nullptr) {
+    known_characters_.Follow(RowsVersion(), Common().Rows().size(), search_fields_,
+                             changes_since);
+  }
 }
 
 int32_t TzebMemTable::VerdictSlot(TzebRow* row) {

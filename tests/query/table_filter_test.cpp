@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "../table/card_fixture.h"
+#include "query/search_pattern.h"
 #include "table/errors.h"
 
 namespace notavo::testing {
@@ -119,6 +121,36 @@ TEST_F(TableFilterTest, ACardThatChangesIsTestedAgain) {
   cards->First();
   cards->Delete();
   EXPECT_EQ(cards->VisibilityInOrder(), (std::vector<bool>{false, false, false, true}));
+}
+
+// The table keeps, from one search to the next, whether each body needs the
+// full rule (a Kelvin sign is a K to a search); a body that changes is looked
+// at again, whatever the searches in between.
+TEST_F(TableFilterTest, WhatASearchLearntOfACardsTextGoesWhenTheCardChanges) {
+  const auto search = [this](const char* text) {
+    cards->SetSearch(std::make_shared<const SearchPattern>(text), {"TEXT"},
+                     FilterChange::kReplaces);
+    cards->SetFiltered(true);
+  };
+  search("kelvin");
+  EXPECT_EQ(cards->RecordCount(), 0) << "no body holds it yet";
+  search("x");
+  cards->SetFiltered(false);
+  ASSERT_TRUE(cards->Locate(kCardName, {Variant(std::string("Bob"))}, 0));
+  cards->Edit();
+  Field(kCardText).SetAsString("\u212A is a kelvin sign");
+  cards->Post();
+  search("kel");
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{"Bob"});
+  search("k is");
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{"Bob"}) << "the sign, folded, is a k";
+  cards->SetFiltered(false);
+  ASSERT_TRUE(cards->Locate(kCardName, {Variant(std::string("Bob"))}, 0));
+  cards->Edit();
+  Field(kCardText).SetAsString("plain again");
+  cards->Post();
+  search("k is");
+  EXPECT_EQ(VisibleNames(), std::vector<std::string>{});
 }
 
 // The caller vouches that a narrowing filter passes no card the last one held
