@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace notavo {
@@ -31,6 +32,7 @@ bool BlockArena::Contains(const void* address) const {
 }
 
 uint8_t* BlockArena::Allocate(size_t size) {
+  assert(size <= kLargestPiece);
   size = (size + 7) & ~size_t{7};
   if (static_cast<size_t>(end_ - next_) < size) AddChunk();
   uint8_t* piece = next_;

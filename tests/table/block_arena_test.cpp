@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,49 @@ TEST(BlockArena, PiecesAreAlignedApartAndKeepTheirBytes) {
     ReleaseBlock(blocks[length]);  // leaves an arena block where it is
   }
   EXPECT_EQ(BlockText(blocks[5]), "fffff");
+}
+
+// Rows come from the arena too, and a row holds pointers: every piece starts
+// on 8 bytes, whatever the sizes before it. And no piece reaches past its
+// chunk: the arena fills a chunk to its last byte, then starts another.
+TEST(BlockArena, PiecesStartOnEightBytesAndLieWhollyInsideTheArena) {
+  BlockArena arena;
+  std::vector<std::pair<uint8_t*, size_t>> pieces;
+  size_t size = 1;
+  for (int i = 0; i < 4000; ++i) {
+    size = size * 7919 % BlockArena::kLargestPiece + 1;  // sizes of every remainder mod 8
+    uint8_t* piece = arena.Allocate(size);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(piece) % 8, 0u) << "size " << size;
+    ASSERT_TRUE(arena.Contains(piece));
+    ASSERT_TRUE(arena.Contains(piece + size - 1)) << "a piece of " << size << " runs past its chunk";
+    std::memset(piece, 0xA5, size);
+    pieces.emplace_back(piece, size);
+  }
+  std::sort(pieces.begin(), pieces.end());
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    ASSERT_LE(pieces[i - 1].first + pieces[i - 1].second, pieces[i].first) << "pieces overlap";
+  }
+  // Pieces of the largest size fill a chunk exactly, to its last byte.
+  BlockArena exact;
+  uint8_t* last = exact.Allocate(BlockArena::kLargestPiece);
+  const size_t first_chunk = exact.Reserved();
+  size_t in_first_chunk = 1;
+  for (;;) {
+    uint8_t* piece = exact.Allocate(BlockArena::kLargestPiece);
+    if (piece != last + BlockArena::kLargestPiece) break;  // a new chunk began
+    last = piece;
+    ++in_first_chunk;
+  }
+  EXPECT_EQ(in_first_chunk * BlockArena::kLargestPiece, first_chunk);
+  EXPECT_TRUE(exact.Contains(last + BlockArena::kLargestPiece - 1));
+
+  // Eight bytes left in a chunk: a piece of sixteen goes to the next one.
+  BlockArena nearly_full;
+  for (size_t i = 1; i < in_first_chunk; ++i) nearly_full.Allocate(BlockArena::kLargestPiece);
+  uint8_t* before_end = nearly_full.Allocate(BlockArena::kLargestPiece - 8);
+  uint8_t* sixteen = nearly_full.Allocate(16);
+  EXPECT_NE(sixteen, before_end + BlockArena::kLargestPiece - 8) << "the piece overran its chunk";
+  EXPECT_TRUE(nearly_full.Contains(sixteen + 15));
 }
 
 TEST(BlockArena, KnowsItsPiecesUntilReleased) {
