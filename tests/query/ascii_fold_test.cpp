@@ -34,6 +34,8 @@ TEST(AsciiFold, EveryPlaceTakesLettersAloneAsTheSameInAnyCase) {
     EXPECT_EQ(LowerAscii(a), IsLetter(a) ? static_cast<char>(a | 0x20) : a) << first;
     if (!IsLiteralEverywhere(a)) continue;
     const MaskMatcher mask(std::string(1, a));
+    // A '?' before a value beyond ASCII takes the matcher's character by character path.
+    const MaskMatcher mask_by_character("?" + std::string(1, a));
     const SearchPattern search(std::string(1, a));
     for (int second = 1; second < 128; ++second) {
       const char b = static_cast<char>(second);
@@ -41,6 +43,7 @@ TEST(AsciiFold, EveryPlaceTakesLettersAloneAsTheSameInAnyCase) {
       const std::string one(1, a), other(1, b);
       SCOPED_TRACE(testing::Message() << first << " against " << second);
       EXPECT_EQ(mask.Matches(other), same);
+      EXPECT_EQ(mask_by_character.Matches("\u00e9" + other), same);
       EXPECT_EQ(search.FoundIn(other), same);
       EXPECT_EQ(CompareTextOrdinal(one, other, true) == 0, same);
       EXPECT_EQ(CompareWideTextOrdinal(std::u16string(1, a), std::u16string(1, b), true) == 0,
