@@ -456,11 +456,12 @@ void TfrmMain::UpdateCardCommands() {
     action->setEnabled(visible);
   gridNames->setEnabled(visible);
   gridNames->setAccessibleDescription(rows == 1 ? tr("1 card") : tr("%1 cards").arg(rows));
-  ShowWhyTheBodyIsEmpty(visible);
+  ShowWhyTheBodyIsEmpty();
 }
 
 // The body refuses every key while no card is shown; it says why, and what to do.
-void TfrmMain::ShowWhyTheBodyIsEmpty(bool card_visible) {
+void TfrmMain::ShowWhyTheBodyIsEmpty() {
+  const bool card_visible = gridNamesModel->rowCount() >= 1;
   QString hint;
   if (!card_visible && zebCards.RowsInOrder().empty()) {
     hint = tr("There are no cards yet. To make the first card, choose New (%1).")

@@ -127,7 +127,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void FitIntoScreen();
   void FitOnceFramed();
   static QScreen* ScreenUnder(const QRect& bounds);
-  void ShowWhyTheBodyIsEmpty(bool card_visible);
+  void ShowWhyTheBodyIsEmpty();
   CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
   void SyncGridLater();
