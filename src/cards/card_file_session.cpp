@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "cards/card_table.h"
@@ -78,6 +79,13 @@ std::string CardFileSession::SettingsFileName() const {
   return program_dir_ + "notavo.config";
 }
 
+// A relative path in the settings means the same file whatever folder the
+// program was started from.
+std::string CardFileSession::PathFromSettingsFolder(const std::string& path) const {
+  if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
+  return program_dir_ + path;
+}
+
 Settings CardFileSession::ReadSettingsAtStart() {
   persistence_.CardsChanged = false;
   first_run_ = !FileExists(SettingsFileName()) && !AnyFileMatches(program_dir_ + "*.data");
@@ -85,7 +93,7 @@ Settings CardFileSession::ReadSettingsAtStart() {
   // The settings keep the path as the user gave it; the files are made
   // beside the file itself, as notavo-cli makes them, whatever links lead to it.
   configured_data_file_ = settings.DataFileName;
-  persistence_.DataFileName = RealPathOf(settings.DataFileName);
+  persistence_.DataFileName = RealPathOf(PathFromSettingsFolder(settings.DataFileName));
   return settings;
 }
 

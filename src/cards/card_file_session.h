@@ -135,6 +135,8 @@ class CardFileSession {
   bool MayClose(const Settings& current, const CloseQuestion& ask, const ErrorReport& report);
 
  private:
+  // A relative path of the settings file taken from the settings file's folder.
+  std::string PathFromSettingsFolder(const std::string& path) const;
   // Asks about a data file changed elsewhere: none when the user cancelled,
   // else what the save does with the backup.
   std::optional<BackupStep> KeepOrReplaceChangedFile();

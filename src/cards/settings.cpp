@@ -3,12 +3,34 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "cards/profile_file.h"
 #include "text/utf8.h"
 #include "text/windows_1252.h"
 
 namespace notavo {
+namespace {
+
+// The words the settings file uses for where the search looks.
+constexpr std::pair<SearchField, std::string_view> kLookInWords[] = {
+    {SearchField::kNames, "names"},
+    {SearchField::kContents, "contents"},
+    {SearchField::kNamesAndContents, "names_and_contents"}};
+
+SearchField LookInOf(std::string_view word) {
+  for (const auto& [field, known] : kLookInWords)
+    if (known == word) return field;
+  return SearchField::kNames;
+}
+
+std::string_view WordOf(SearchField look_in) {
+  for (const auto& [field, word] : kLookInWords)
+    if (field == look_in) return word;
+  return kLookInWords[0].second;
+}
+
+}  // namespace
 
 std::string FormatColor(uint32_t color) {
   char text[9];
@@ -43,6 +65,8 @@ Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
       file.ReadString("help", "help_file", std::string(program_dir) + "notavo.chm");
   settings.CardListWidth = std::max(0, file.ReadInteger("layout", "card_list_width", 0));
   settings.SearchStripHeight = std::max(0, file.ReadInteger("layout", "search_strip_height", 0));
+  settings.CurrentCardId = std::max(0, file.ReadInteger("place", "current_card", 0));
+  settings.LookIn = LookInOf(file.ReadString("place", "look_in", WordOf(SearchField::kNames)));
   return settings;
 }
 
@@ -64,6 +88,8 @@ void WriteSettings(ProfileFile& file, const Settings& settings) {
   if (settings.SearchStripHeight > 0) {
     file.WriteInteger("layout", "search_strip_height", settings.SearchStripHeight);
   }
+  file.WriteInteger("place", "current_card", settings.CurrentCardId);
+  file.Write("place", "look_in", WordOf(settings.LookIn));
 }
 
 }  // namespace notavo

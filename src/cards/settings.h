@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "cards/card_commands.h"
+
 namespace notavo {
 
 class ProfileFile;
@@ -25,11 +27,15 @@ struct Settings {
   // the search strip's height; 0 leaves the window's own layout.
   int CardListWidth = 0;
   int SearchStripHeight = 0;
+  // The card the user was on (0: none) and where the search looks.
+  int CurrentCardId = 0;
+  SearchField LookIn = SearchField::kNames;
 };
 
 // Reads every key, falling back to its default. The data and help files
 // default to "mydata.data" and "notavo.chm" in program_dir (with its trailing
-// separator). A colour that is not a hexadecimal number gives black.
+// separator); a relative path in the file is taken as it stands, the caller
+// resolves it. A colour that is not a hexadecimal number gives black.
 Settings ReadSettings(const ProfileFile& file, std::string_view program_dir);
 
 // Sets every key from the values; the window bounds only when not maximised,

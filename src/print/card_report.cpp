@@ -41,6 +41,20 @@ std::vector<std::pair<QString, double>> WrapLines(const QString& text, const QFo
   return lines;
 }
 
+// The name font, made smaller when the name would run out of its box.
+QFont NameFontToFit(const QString& name, double width_in_dots, QPaintDevice* device) {
+  QFont font = CardReport::NameFont();
+  const double natural = QFontMetricsF(font, device).horizontalAdvance(name);
+  if (natural <= width_in_dots) return font;
+  font.setPointSizeF(font.pointSizeF() * width_in_dots / natural);
+  // Text does not shrink exactly with its size (hinting, rounding).
+  while (QFontMetricsF(font, device).horizontalAdvance(name) > width_in_dots &&
+         font.pointSizeF() > 1) {
+    font.setPointSizeF(font.pointSizeF() * 0.95);
+  }
+  return font;
+}
+
 }  // namespace
 
 CardReport::CardReport(QString name, QString body)
@@ -65,7 +79,8 @@ std::vector<ReportPage> CardReport::LayOut(int dots_per_inch) const {
 
   std::vector<ReportPage> pages(1);
   pages.front().NameLines.push_back(
-      {QRectF(G::kMarginLeft, G::DetailTop(), G::kNameWidth, G::kNameHeight), name_});
+      {QRectF(G::kMarginLeft, G::DetailTop(), G::kNameWidth, G::kNameHeight), name_,
+       NameFontToFit(name_, G::kNameWidth * dots_per_millimetre, &measure)});
 
   double top = G::DetailTop() + G::kBodyTop;
   if (body_.isEmpty()) return pages;
@@ -77,7 +92,8 @@ std::vector<ReportPage> CardReport::LayOut(int dots_per_inch) const {
       pages.emplace_back();
       top = G::DetailTop();
     }
-    pages.back().BodyLines.push_back({QRectF(G::kMarginLeft, top, G::kBodyWidth, height), text});
+    pages.back().BodyLines.push_back(
+        {QRectF(G::kMarginLeft, top, G::kBodyWidth, height), text, BodyFont()});
     top += height;
   }
   return pages;
@@ -90,15 +106,12 @@ void CardReport::PaintPage(QPainter& painter, const ReportPage& page,
                   bounds.width() * dots_per_millimetre, bounds.height() * dots_per_millimetre);
   };
   painter.setPen(Qt::black);
-  painter.setFont(NameFont());
-  for (const PlacedLine& line : page.NameLines) {
-    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     line.Text);
-  }
-  painter.setFont(BodyFont());
-  for (const PlacedLine& line : page.BodyLines) {
-    painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     line.Text);
+  for (const auto* lines : {&page.NameLines, &page.BodyLines}) {
+    for (const PlacedLine& line : *lines) {
+      painter.setFont(line.Font);
+      painter.drawText(to_dots(line.Bounds), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       line.Text);
+    }
   }
 }
 

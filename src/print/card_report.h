@@ -36,6 +36,7 @@ struct CardReportGeometry {
 struct PlacedLine {
   QRectF Bounds;  // millimetres
   QString Text;
+  QFont Font;  // what the line is printed in
 };
 
 struct ReportPage {
@@ -51,7 +52,9 @@ class CardReport {
   const QString& Name() const { return name_; }
   const QString& Body() const { return body_; }
 
-  static QFont NameFont();  // Arial 14 pt bold (the platform substitutes a missing face)
+  // Arial 14 pt bold (the platform substitutes a missing face); a name too
+  // wide for its box is printed smaller, so that it fits on the box's line.
+  static QFont NameFont();
   static QFont BodyFont();  // Arial 10 pt
 
   // Lines of the card, page by page, measured for a device of this resolution.

@@ -94,6 +94,10 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
 QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
     return tr("Card Name");
+  // The rows' headers are hidden, but screen readers still meet them: each
+  // is named for its card.
+  if (role == Qt::AccessibleTextRole && orientation == Qt::Vertical)
+    return data(index(section, 0), Qt::DisplayRole);
   return {};
 }
 

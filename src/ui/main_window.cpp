@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -82,8 +83,12 @@ class TfrmMain::GridLink : public TDataLink {
 
  protected:
   void ActiveChanged() override { window_.SyncGridWithTable(); }
-  void DataSetChanged() override { window_.SyncGridWithTable(); }
+  void DataSetChanged() override {
+    window_.SyncGridWithTable();
+    window_.ShowUnsavedChanges();
+  }
   void DataSetScrolled(int) override { window_.SyncGridWithTable(); }
+  void EditingChanged() override { window_.ShowUnsavedChanges(); }
 
  private:
   TfrmMain& window_;
@@ -226,6 +231,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   // Each press reaches its window once; the widgets it then passes through
   // are not counted again.
   if (watched->isWindowType()) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) FitOnceFramed();
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
       const int key = static_cast<QKeyEvent*>(event)->key();
@@ -298,8 +304,14 @@ void TfrmMain::FormCreate() {
   ApplySettings(session_->ReadSettingsAtStart());
   session_->OpenDataFile(CurrentSettings());
   if (!TerminationRequested()) OfferRecovery();
+  ReturnToTheCardLeft();
   UpdateCardCommands();
   SyncFontControls();
+  ShowUnsavedChanges();
+}
+
+void TfrmMain::ReturnToTheCardLeft() {
+  if (settings_.CurrentCardId > 0) Commands().LocateCardById(settings_.CurrentCardId);
 }
 
 void TfrmMain::OfferRecovery() {
@@ -321,6 +333,11 @@ void TfrmMain::OfferRecovery() {
 
 void TfrmMain::btnSaveClick() {
   session_->Save();
+  ShowUnsavedChanges();
+}
+
+void TfrmMain::ShowUnsavedChanges() {
+  lblUnsaved->setVisible(HasUnsavedChanges());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -334,6 +351,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
   } else {
     event->ignore();
+    ShowUnsavedChanges();
   }
 }
 
@@ -352,8 +370,43 @@ void TfrmMain::ApplySettings(const Settings& settings) {
   settings_ = settings;
   move(settings.Left, settings.Top);
   resize(settings.Width, settings.Height);
+  FitIntoScreen();
   setWindowState(settings.Maximized ? Qt::WindowMaximized : Qt::WindowNoState);
   ApplyBodyFont();
+  comboSearch->setCurrentIndex(comboSearch->findData(static_cast<int>(settings.LookIn)));
+}
+
+QScreen* TfrmMain::ScreenUnder(const QRect& bounds) {
+  if (QScreen* screen = QGuiApplication::screenAt(bounds.center())) return screen;
+  if (QScreen* screen = QGuiApplication::screenAt(bounds.topLeft())) return screen;
+  return QGuiApplication::primaryScreen();
+}
+
+// Saved bounds may come from a larger screen, another scale factor or a
+// screen no longer there: the window, frame included, is made to fit the
+// screen's free area and slid onto it. Before the window is first shown its
+// frame is unknown; FitOnceFramed fits it again once the frame is there.
+void TfrmMain::FitIntoScreen() {
+  QScreen* screen = ScreenUnder(frameGeometry());
+  if (screen == nullptr || isMaximized() || isFullScreen()) return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QSize frame_extra = frame.size() - size();
+  QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+  if (fitted.right() > available.right()) fitted.moveRight(available.right());
+  if (fitted.bottom() > available.bottom()) fitted.moveBottom(available.bottom());
+  if (fitted.left() < available.left()) fitted.moveLeft(available.left());
+  if (fitted.top() < available.top()) fitted.moveTop(available.top());
+  if (fitted.topLeft() != frame.topLeft()) move(fitted.topLeft());
+  if (fitted.size() != frame.size()) resize(fitted.size() - frame_extra);
+}
+
+void TfrmMain::FitOnceFramed() {
+  if (fitted_framed_) return;
+  fitted_framed_ = true;
+  // Not from inside the exposure: the window manager is still placing the window.
+  QMetaObject::invokeMethod(
+      this, [this] { FitIntoScreen(); }, Qt::QueuedConnection);
 }
 
 const Settings& TfrmMain::CurrentSettings() {
@@ -365,6 +418,10 @@ const Settings& TfrmMain::CurrentSettings() {
     settings_.Width = width();
     settings_.Height = height();
   }
+  // Under a search that matches nothing there is no current card; the place
+  // kept is the last card the user was on.
+  if (const int id = Commands().CurrentId(); id != 0) settings_.CurrentCardId = id;
+  settings_.LookIn = SearchedField();
   return settings_;
 }
 
@@ -393,10 +450,27 @@ void TfrmMain::UpdateCardCommands() {
   // The card list holds exactly the cards the table lets through, so its row
   // count is the table's record count without another pass over the cards.
   gridNamesModel->Reload();
-  const bool visible = gridNamesModel->rowCount() >= 1;
+  const int rows = gridNamesModel->rowCount();
+  const bool visible = rows >= 1;
   for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf})
     action->setEnabled(visible);
   gridNames->setEnabled(visible);
+  gridNames->setAccessibleDescription(rows == 1 ? tr("1 card") : tr("%1 cards").arg(rows));
+  ShowWhyTheBodyIsEmpty();
+}
+
+// The body refuses every key while no card is shown; it says why, and what to do.
+void TfrmMain::ShowWhyTheBodyIsEmpty() {
+  const bool card_visible = gridNamesModel->rowCount() >= 1;
+  QString hint;
+  if (!card_visible && zebCards.RowsInOrder().empty()) {
+    hint = tr("There are no cards yet. To make the first card, choose New (%1).")
+               .arg(btnNew->shortcut().toString(QKeySequence::NativeText));
+  } else if (!card_visible) {
+    hint = tr("No card matches the search. Press Esc in the Find box to see every card.");
+  }
+  memText->setPlaceholderText(hint);
+  memText->setAccessibleDescription(hint.isEmpty() ? tr("The text of the current card") : hint);
 }
 
 // Asked before every change of the body: whether any card is shown, which
@@ -479,12 +553,14 @@ void TfrmMain::ClearSearchKeepingTheCard() {
 void TfrmMain::ShowSearchCount() {
   if (edtSearch->text().isEmpty()) {
     lblSearchCount->clear();
+    lblSearchCount->setAccessibleDescription(tr("No search in force"));
     return;
   }
   const int matches = gridNamesModel->rowCount();
   const auto total = static_cast<int>(zebCards.RowsInOrder().size());
   lblSearchCount->setText(matches == 0 ? tr("No card matches")
                                        : tr("%1 of %2 cards").arg(matches).arg(total));
+  lblSearchCount->setAccessibleDescription(lblSearchCount->text());
 }
 
 void TfrmMain::ShowSearchHits() {
@@ -496,9 +572,7 @@ void TfrmMain::ShowSearchHits() {
 }
 
 SearchField TfrmMain::SearchedField() const {
-  if (comboSearch->currentText() == tr("Card Names")) return SearchField::kNames;
-  if (comboSearch->currentText() == tr("Card Contents")) return SearchField::kContents;
-  return SearchField::kNamesAndContents;
+  return static_cast<SearchField>(comboSearch->currentData().toInt());
 }
 
 void TfrmMain::SearchTextChanged() {

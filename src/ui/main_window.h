@@ -10,6 +10,7 @@
 #include "ui/main_window_ui.h"
 
 class QKeyEvent;
+class QScreen;
 class QTimer;
 
 namespace notavo {
@@ -100,6 +101,8 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void memTextEditing(bool& allow);
   void UpdateCardCommands();
   void SyncFontControls();
+  // Shows the status bar's "Unsaved changes" while there are any.
+  void ShowUnsavedChanges();
 
  signals:
   // A search of the search box's text has run and the window shows what it
@@ -119,6 +122,12 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void FormCreate();
   void OfferRecovery();
   void ApplySettings(const Settings& settings);
+  // The card the last run ended on, when it is still there.
+  void ReturnToTheCardLeft();
+  void FitIntoScreen();
+  void FitOnceFramed();
+  static QScreen* ScreenUnder(const QRect& bounds);
+  void ShowWhyTheBodyIsEmpty();
   CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
   void SyncGridLater();
@@ -154,6 +163,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   bool typed_since_recovery_ = false;
   QString recovery_failure_;
   bool splitters_placed_ = false;
+  bool fitted_framed_ = false;
   QTimer* recovery_timer_ = nullptr;
   QTimer* search_timer_;
 };

@@ -14,14 +14,17 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "cards/card_commands.h"
 #include "cards/card_table.h"
 #include "ui/card_body_editor.h"
 #include "ui/card_list_model.h"
 #include "ui/color_box.h"
 #include "ui/hit_name_delegate.h"
 #include "ui/message_box.h"
+#include "ui/named_combo_box.h"
 #include "ui/ribbon.h"
 
 namespace notavo {
@@ -65,6 +68,8 @@ void MainWindowUi::SetupUi(QMainWindow& window, TDataSource& source, TzebMemTabl
   column->addWidget(cxSplitter2, 1);
   window.setCentralWidget(central);
   CreateStatusBar(window);
+  NameForAssistiveTechnology(window);
+  SetTabOrder();
 }
 
 void MainWindowUi::CreateActions(QMainWindow& window) {
@@ -113,6 +118,9 @@ void MainWindowUi::CreateActions(QMainWindow& window) {
   // Some platforms bind no key to Quit; Ctrl+Q is what users of this desktop expect.
   const QKeySequence quit(QKeySequence::Quit);
   btnExit->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
+  // Keys no other command, text box or desktop binding uses.
+  btnExportPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  btnHelp->setShortcut(QKeySequence(QKeySequence::HelpContents));
   for (QAction* action : {btnRename, btnFind}) action->setShortcutContext(Qt::WindowShortcut);
   for (QAction* action : window.actions()) ShowKeysInHint(*action);
   // The access letters of the large buttons work from anywhere in the window.
@@ -163,7 +171,7 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   auto* size_layout = new QHBoxLayout(size_row);
   size_layout->setContentsMargins(0, 0, 0, 0);
   size_layout->addWidget(new QLabel(QObject::tr("Size"), size_row));
-  comboSize = new QComboBox(size_row);
+  comboSize = new NamedComboBox(size_row);
   comboSize->setObjectName("comboSize");
   comboSize->setToolTip(QObject::tr("Size"));
   comboSize->setEditable(true);
@@ -181,6 +189,14 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   help_group->AddLargeButton(btnHelp);
   help_group->AddLargeButton(dxBarLargeButton8);
   dxRibbon1->Tabs()->setCurrentIndex(0);
+  // F10 and the Menu key open the application menu, as a menu bar's would.
+  QToolButton* menu_button = dxRibbon1->ApplicationButton();
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    auto* open_menu = new QShortcut(keys, &window);
+    QObject::connect(open_menu, &QShortcut::activated, menu_button, &QToolButton::showMenu);
+  }
+  menu_button->setToolTip(QObject::tr("Application Menu (%1)")
+                              .arg(QKeySequence(Qt::Key_F10).toString(QKeySequence::NativeText)));
   auto* home_tip = new QShortcut(QKeySequence("Alt+M"), &window);
   QTabWidget* tabs = dxRibbon1->Tabs();
   QObject::connect(home_tip, &QShortcut::activated, tabs, [tabs] { tabs->setCurrentIndex(0); });
@@ -201,13 +217,18 @@ void MainWindowUi::CreateSearchStrip() {
   edtSearch->setGeometry(58, 2, 121, 21);
   edtSearch->setStyleSheet("QLineEdit { border: 1px solid red; }");
   edtSearch->setClearButtonEnabled(true);
+  find_label->setBuddy(edtSearch);
   auto* look_label = new QLabel(QObject::tr("Look In:"), Panel1);
   look_label->move(192, 3);
-  comboSearch = new QComboBox(Panel1);
+  comboSearch = new NamedComboBox(Panel1);
   comboSearch->setObjectName("comboSearch");
   comboSearch->setGeometry(239, 2, 121, 21);
-  comboSearch->addItems({QObject::tr("Card Names"), QObject::tr("Card Contents"),
-                         QObject::tr("Names and Contents")});
+  // Each choice carries the field it searches.
+  comboSearch->addItem(QObject::tr("Card Names"), static_cast<int>(SearchField::kNames));
+  comboSearch->addItem(QObject::tr("Card Contents"), static_cast<int>(SearchField::kContents));
+  comboSearch->addItem(QObject::tr("Names and Contents"),
+                       static_cast<int>(SearchField::kNamesAndContents));
+  look_label->setBuddy(comboSearch);
 }
 
 void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
@@ -229,8 +250,8 @@ void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
   gridNames->verticalHeader()->hide();
   gridNames->verticalHeader()->setDefaultSectionSize(gridNames->fontMetrics().height() + 4);
   gridNames->horizontalHeader()->setStretchLastSection(true);
-  gridNames->horizontalHeader()->setSortIndicatorShown(true);
-  gridNames->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  // The list always sorts by name: its header offers nothing to click.
+  gridNames->horizontalHeader()->setSectionsClickable(false);
   gridNames->setWordWrap(false);
   // Tab leaves the list instead of moving to another card.
   gridNames->setTabKeyNavigation(false);
@@ -247,12 +268,6 @@ void MainWindowUi::CreateCardArea(QMainWindow& /*window*/, TDataSource& source,
   cxSplitter1->addWidget(gridNames);
   cxSplitter1->setStretchFactor(0, 1);
   cxSplitter1->setSizes({400, 229});
-  QWidget::setTabOrder(memText, gridNames);
-  QWidget::setTabOrder(gridNames, edtSearch);
-  QWidget::setTabOrder(edtSearch, comboSearch);
-  QWidget::setTabOrder(comboSearch, comboFont);
-  QWidget::setTabOrder(comboFont, comboColor);
-  QWidget::setTabOrder(comboColor, comboSize);
 }
 
 void MainWindowUi::CreateStatusBar(QMainWindow& window) {
@@ -264,6 +279,10 @@ void MainWindowUi::CreateStatusBar(QMainWindow& window) {
   lblSearchCount = new QLabel(bar);
   lblSearchCount->setObjectName("lblSearchCount");
   bar->addWidget(lblSearchCount, 1);
+  lblUnsaved = new QLabel(QObject::tr("Unsaved changes"), bar);
+  lblUnsaved->setObjectName("lblUnsaved");
+  lblUnsaved->hide();
+  bar->addPermanentWidget(lblUnsaved);
   lblCaps = new QLabel(QObject::tr("CAPS"), bar);
   lblNum = new QLabel(QObject::tr("NUM"), bar);
   lblScroll = new QLabel(QObject::tr("SCRL"), bar);
@@ -275,10 +294,54 @@ void MainWindowUi::CreateStatusBar(QMainWindow& window) {
   btnStayOnTop = new QPushButton(QObject::tr("Stay On Top"), bar);
   btnStayOnTop->setObjectName("btnStayOnTop");
   btnStayOnTop->setFixedSize(75, 21);
-  btnStayOnTop->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; a click leaves the keyboard where it was.
+  btnStayOnTop->setFocusPolicy(Qt::TabFocus);
   // Pressed while the window stays on top; the handler sets the state.
   btnStayOnTop->setCheckable(true);
+  const QKeySequence stay_on_top_keys(Qt::CTRL | Qt::Key_T);
+  auto* stay_on_top_key = new QShortcut(stay_on_top_keys, &window);
+  QObject::connect(stay_on_top_key, &QShortcut::activated, btnStayOnTop, &QPushButton::click);
+  btnStayOnTop->setToolTip(
+      QObject::tr("Stay On Top (%1)").arg(stay_on_top_keys.toString(QKeySequence::NativeText)));
   bar->addPermanentWidget(btnStayOnTop);
+}
+
+void MainWindowUi::NameForAssistiveTechnology(QMainWindow& window) {
+  const std::pair<QWidget*, QString> names[] = {
+      {dxRibbon1, QObject::tr("Ribbon")},
+      {dxRibbon1->ApplicationButton(), QObject::tr("Application Menu")},
+      {comboFont, QObject::tr("Font")},
+      {comboColor, QObject::tr("Font Colour")},
+      {comboSize, QObject::tr("Font Size")},
+      {Panel1, QObject::tr("Search Bar")},
+      {edtSearch, QObject::tr("Find")},
+      {comboSearch, QObject::tr("Look In")},
+      {cxSplitter1, QObject::tr("Cards")},
+      {memText, QObject::tr("Card Body")},
+      {gridNames, QObject::tr("Card List")},
+      {window.statusBar(), QObject::tr("Status Bar")},
+      {lblSearchCount, QObject::tr("Search Count")},
+      {lblCaps, QObject::tr("Caps Lock")},
+      {lblNum, QObject::tr("Num Lock")},
+      {lblScroll, QObject::tr("Scroll Lock")}};
+  for (const auto& [widget, name] : names) widget->setAccessibleName(name);
+  // The boxes one types into take the focus in their line edits.
+  comboFont->lineEdit()->setAccessibleName(comboFont->accessibleName());
+  comboSize->lineEdit()->setAccessibleName(comboSize->accessibleName());
+  dxRibbon1->ApplicationButton()->setAccessibleDescription(
+      dxRibbon1->ApplicationButton()->toolTip());
+  edtSearch->setAccessibleDescription(QObject::tr("Shows only the cards that hold the typed text"));
+  // The line edit's own clear button, which Qt makes without a name.
+  if (auto* clear = edtSearch->findChild<QToolButton*>())
+    clear->setAccessibleName(QObject::tr("Clear Search"));
+}
+
+// Through the card area, the search bar, the ribbon's controls, then the status bar.
+void MainWindowUi::SetTabOrder() {
+  QWidget* const order[] = {
+      memText,   gridNames,  edtSearch, comboSearch, dxRibbon1->ApplicationButton(),
+      comboFont, comboColor, comboSize, btnStayOnTop};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace notavo

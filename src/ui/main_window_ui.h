@@ -60,6 +60,8 @@ struct MainWindowUi {
   HitNameDelegate* gridNamesDelegate = nullptr;
   QPushButton* btnStayOnTop = nullptr;
   QLabel* lblSearchCount = nullptr;
+  // "Unsaved changes", shown while there are any.
+  QLabel* lblUnsaved = nullptr;
   QLabel* lblCaps = nullptr;
   QLabel* lblNum = nullptr;
   QLabel* lblScroll = nullptr;
@@ -70,6 +72,9 @@ struct MainWindowUi {
   void CreateSearchStrip();
   void CreateCardArea(QMainWindow& window, TDataSource& source, TzebMemTable& cards);
   void CreateStatusBar(QMainWindow& window);
+  // Names and descriptions for screen readers, and the order of Tab.
+  void NameForAssistiveTechnology(QMainWindow& window);
+  void SetTabOrder();
 };
 
 }  // namespace notavo

@@ -6,6 +6,8 @@
 
 #include "table/errors.h"
 #include "ui/message_box.h"
+#include "ui/named_combo_box.h"
+#include "ui/stray_letter_filter.h"
 #include "ui/text_edge.h"
 
 namespace notavo {
@@ -26,6 +28,8 @@ NotavoApplication::NotavoApplication(int& argc, char** argv) : QApplication(argc
     if (!search_paths.contains(data + "/icons")) search_paths << data + "/icons";
   }
   QIcon::setThemeSearchPaths(search_paths);
+  installEventFilter(new StrayLetterFilter(this));
+  NameComboBoxesByPurpose();
 }
 
 bool NotavoApplication::notify(QObject* receiver, QEvent* event) {

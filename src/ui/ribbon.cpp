@@ -17,6 +17,7 @@ QIcon CommandIcon(const char* theme_name, QStyle::StandardPixmap fallback) {
 
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
+  setAccessibleName(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);
@@ -79,7 +80,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
       CommandIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView));
   application_button_->setIconSize(QSize(32, 32));
   application_button_->setPopupMode(QToolButton::InstantPopup);
-  application_button_->setFocusPolicy(Qt::NoFocus);
+  application_button_->setFocusPolicy(Qt::TabFocus);
   application_menu_ = new QMenu(application_button_);
   application_button_->setMenu(application_menu_);
   tabs_->setCornerWidget(application_button_, Qt::TopLeftCorner);
@@ -89,6 +90,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
 QWidget* Ribbon::AddTab(const QString& caption, const QString& object_name) {
   auto* page = new QWidget(tabs_);
   page->setObjectName(object_name);
+  page->setAccessibleName(caption);
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(4);

@@ -112,7 +112,8 @@ TEST_F(SettingsFileTest, WritingKeepsWhatItDoesNotWriteAndSkipsBoundsWhenMaximis
       text,
       "; kept comment\n[form]\ntop=5\nleft=6\nwidth=700\nheight=500\nextra=yes\nmaximized=1\n\n"
       "[other]\nk=v\n\n[font]\nname=MS Sans Serif\ncolor=000000FF\nsize=72\n\n[data]\n"
-      "data_file=/p/mydata.data\n\n[help]\nhelp_file=/p/notavo.chm\n");
+      "data_file=/p/mydata.data\n\n[help]\nhelp_file=/p/notavo.chm\n\n"
+      "[place]\ncurrent_card=0\nlook_in=names\n");
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,6 +36,34 @@ class CardReportTest : public QObject {
     QCOMPARE(body.width(), 163.777);
     QCOMPARE(pages[0].BodyLines[0].Text, QString("Milk, bread"));
     QVERIFY(G::kMarginLeft + G::kBodyWidth <= G::kPaperWidth - G::kMarginRight);
+  }
+
+  void aNameWiderThanItsBoxIsPrintedSmallerWithinIt_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shrunk");
+    QTest::newRow("short name keeps its size") << QString("Groceries") << false;
+    QTest::newRow("49 wide letters") << QString(49, QChar('W')) << true;
+    QTest::newRow("49 wide capitals with accents") << QString(49, QChar(0x00C6)) << true;
+  }
+  void aNameWiderThanItsBoxIsPrintedSmallerWithinIt() {
+    QFETCH(QString, name);
+    QFETCH(bool, shrunk);
+    for (const int dots_per_inch : {300, 1200}) {
+      const PlacedLine line = CardReport(name, "Body").LayOut(dots_per_inch)[0].NameLines.at(0);
+      QCOMPARE(line.Text, name);
+      QCOMPARE(line.Bounds.width(), G::kNameWidth);
+      QPrinter measure(QPrinter::HighResolution);
+      measure.setResolution(dots_per_inch);
+      const double width =
+          QFontMetricsF(line.Font, &measure).horizontalAdvance(name) * 25.4 / dots_per_inch;
+      QVERIFY2(width <= G::kNameWidth, qPrintable(QString::number(width)));
+      QCOMPARE(line.Font.pointSizeF() < 14, shrunk);
+      QVERIFY(line.Font.bold());
+      // Still a heading: far larger than nothing, and a line that fits its box.
+      QVERIFY(line.Font.pointSizeF() > 6);
+      QVERIFY(QFontMetricsF(line.Font, &measure).height() * 25.4 / dots_per_inch <=
+              G::kNameHeight + 0.5);
+    }
   }
 
   void aLongBodyContinuesOnLaterPagesWithTheNameOnlyOnTheFirst() {

@@ -59,6 +59,19 @@ std::optional<bool> StaysAboveOnServer(const QWidget& window) {
   return atoms != nullptr && std::find(atoms, atoms + state.count, above) != atoms + state.count;
 }
 
+std::optional<QStringList> AllowedActionsOnServer(const QWidget& window) {
+  Display* display = ServerDisplay();
+  if (display == nullptr) return std::nullopt;
+  const Property allowed = PropertyOf(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM);
+  const auto* atoms = reinterpret_cast<const Atom*>(allowed.data.get());
+  QStringList names;
+  for (unsigned long i = 0; atoms != nullptr && i < allowed.count; ++i) {
+    std::unique_ptr<char, int (*)(void*)> name(XGetAtomName(display, atoms[i]), XFree);
+    names << QString::fromLatin1(name.get());
+  }
+  return names;
+}
+
 bool LockCapsOnServer(bool on) {
   Display* display = ServerDisplay();
   if (display == nullptr) return false;
