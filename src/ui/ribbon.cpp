@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,15 +88,23 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
   layout->addWidget(tabs_);
 }
 
+// A window narrower than a tab's groups scrolls them sideways rather than
+// squeezing them: squeezed, the buttons' captions ran into each other.
 QWidget* Ribbon::AddTab(const QString& caption, const QString& object_name) {
-  auto* page = new QWidget(tabs_);
+  auto* scroller = new QScrollArea(tabs_);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  auto* page = new QWidget(scroller);
   page->setObjectName(object_name);
   page->setAccessibleName(caption);
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(4);
   row->addStretch();
-  tabs_->addTab(page, caption);
+  scroller->setWidget(page);
+  tabs_->addTab(scroller, caption);
   return page;
 }
 
