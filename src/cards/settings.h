@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/history_limits.h"
+
 namespace notavo {
 
 class ProfileFile;
@@ -25,6 +27,8 @@ struct Settings {
   // the search strip's height; 0 leaves the window's own layout.
   int CardListWidth = 0;
   int SearchStripHeight = 0;
+  // How much of each card's past the history keeps.
+  HistoryLimits History;
 };
 
 // Reads every key, falling back to its default. The data and help files
@@ -33,7 +37,8 @@ struct Settings {
 Settings ReadSettings(const ProfileFile& file, std::string_view program_dir);
 
 // Sets every key from the values; the window bounds only when not maximised,
-// the splitters only when placed.
+// the splitters only when placed, the history's limits only when not the
+// defaults.
 void WriteSettings(ProfileFile& file, const Settings& settings);
 
 // "000000FF" for red.
