@@ -114,6 +114,20 @@ TEST_F(HistoryTest, EditRenameAndDeleteAreKeptAndEachVersionComesBack) {
   EXPECT_THAT(dialogs_.messages, IsEmpty());
 }
 
+// An ID is given again once its card is deleted and the file reloaded.
+TEST_F(HistoryTest, AnEarlierVersionOfADeletedCardNeverOverwritesTheCardThatHasItsIdNow) {
+  auto session = Start();
+  CardCommands& commands = session->Commands();
+  const int32_t id = commands.AddCard("Newcomer", 46000.5, std::string("mine"));
+  const CardVersion of_deleted_card{id, "Newcomer", "the deleted card's", 45000.5, 45999,
+                                    VersionEnd::kEdited};
+  const RestoredCard restored = RestoreVersion(session->Cards(), commands, of_deleted_card);
+  EXPECT_EQ(restored.How, RestoreOutcome::kNewCard);
+  EXPECT_EQ(restored.Name, "Newcomer (restored)");
+  EXPECT_EQ(BodyOf(*session, id), "mine");
+  EXPECT_EQ(BodyOf(*session, restored.Id), "the deleted card's");
+}
+
 TEST_F(HistoryTest, AFreeNameFitsTheNameRulesAndCountsCharacters) {
   const std::string forty_nine(49, 'n');
   // "é" is two bytes and one character.
