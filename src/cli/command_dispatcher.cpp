@@ -330,14 +330,23 @@ void ReportProblems(const HistoryListing& listing) {
 
 constexpr size_t kFirstLineLimit = 200;
 
+// The first lines of the versions' bodies, for the deleted cards; none else.
+std::vector<std::string> FirstLines(const HistoryListing& listing, const std::string& history,
+                                    bool deleted) {
+  if (!deleted) return {};
+  return FirstLinesOfVersions(history, listing.Versions, kFirstLineLimit);
+}
+
 std::string VersionsAsText(const HistoryListing& listing, const std::string& history,
                            bool deleted) {
+  const std::vector<std::string> first_lines = FirstLines(listing, history, deleted);
   std::string out;
-  for (const VersionSummary& version : listing.Versions) {
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
     out += std::to_string(version.Number) + '\t' + LocalTimeText(version.Replaced) + '\t';
     if (deleted) {
       out += std::to_string(version.Id) + '\t' + EscapeControlCharacters(version.Name) + '\t' +
-             EscapeControlCharacters(FirstLineOfVersion(history, version, kFirstLineLimit));
+             EscapeControlCharacters(first_lines[index]);
     } else {
       out += std::string(EndWord(version.End)) + '\t' + std::to_string(version.TextSize) + '\t' +
              EscapeControlCharacters(version.Name);
@@ -349,8 +358,10 @@ std::string VersionsAsText(const HistoryListing& listing, const std::string& his
 
 std::string VersionsAsJson(const HistoryListing& listing, const std::string& history,
                            bool deleted) {
+  const std::vector<std::string> first_lines = FirstLines(listing, history, deleted);
   std::string out = "[";
-  for (const VersionSummary& version : listing.Versions) {
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
     if (out.size() > 1) out += ',';
     out += "\n  {\"version\": " + std::to_string(version.Number) +
            ", \"id\": " + std::to_string(version.Id) + ", \"name\": ";
@@ -362,7 +373,7 @@ std::string VersionsAsJson(const HistoryListing& listing, const std::string& his
     out += ", \"size\": " + std::to_string(version.TextSize);
     if (deleted) {
       out += ", \"first_line\": ";
-      AppendJsonString(out, FirstLineOfVersion(history, version, kFirstLineLimit));
+      AppendJsonString(out, first_lines[index]);
     }
     out += '}';
   }

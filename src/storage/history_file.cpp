@@ -279,21 +279,45 @@ HistoryListing ListDeletedCards(const std::string& path) {
       path, [](const VersionSummary& record) { return record.End == VersionEnd::kDeleted; });
 }
 
+namespace {
+
+CardVersion VersionWithText(HistoryReader& reader, const VersionSummary& record,
+                            const std::string& path) {
+  CardVersion version{record.Id, record.Name, {}, record.Created, record.Replaced, record.End};
+  try {
+    version.Text = reader.ReadText(record);
+  } catch (const EReadError&) {
+    throw Exception(FormatMessage("The version %s in %s is damaged.",
+                                  {std::to_string(record.Number), PathInMessage(path)}));
+  }
+  return version;
+}
+
+}  // namespace
+
+CardVersion ReadListedVersion(const std::string& path, const VersionSummary& version) {
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  if (!file) {
+    throw Exception(FormatMessage("No version %s is in the history of %s.",
+                                  {std::to_string(version.Number), PathInMessage(path)}));
+  }
+  HistoryReader reader(*file);
+  // A rewrite since the listing moves records: the number tells.
+  const std::optional<VersionSummary> still = reader.RecordAt(version.Offset);
+  if (!still || still->Number != version.Number) {
+    throw Exception(FormatMessage("The history of %s changed meanwhile; list it again.",
+                                  {PathInMessage(path)}));
+  }
+  return VersionWithText(reader, *still, path);
+}
+
 CardVersion ReadCardVersion(const std::string& path, uint64_t number) {
   const std::unique_ptr<FileStream> file = OpenToRead(path);
   std::optional<CardVersion> found;
   HistoryListing ignored;
   if (file) {
     ForEachVersion(path, *file, ignored, [&](HistoryReader& reader, const VersionSummary& record) {
-      if (found || record.Number != number) return;
-      CardVersion version{record.Id, record.Name, {}, record.Created, record.Replaced, record.End};
-      try {
-        version.Text = reader.ReadText(record);
-      } catch (const EReadError&) {
-        throw Exception(FormatMessage("The version %s in %s is damaged.",
-                                      {std::to_string(number), PathInMessage(path)}));
-      }
-      found = std::move(version);
+      if (!found && record.Number == number) found = VersionWithText(reader, record, path);
     });
   }
   if (!found) {
@@ -303,15 +327,20 @@ CardVersion ReadCardVersion(const std::string& path, uint64_t number) {
   return std::move(*found);
 }
 
-std::string FirstLineOfVersion(const std::string& path, const VersionSummary& version,
-                               size_t limit) {
+std::vector<std::string> FirstLinesOfVersions(const std::string& path,
+                                              const std::vector<VersionSummary>& versions,
+                                              size_t limit) {
+  std::vector<std::string> lines;
   const std::unique_ptr<FileStream> file = OpenToRead(path);
-  if (!file) return {};
+  if (!file) return lines;
   HistoryReader reader(*file);
-  std::string start = reader.ReadTextStart(version, limit);
-  const size_t line_end = start.find_first_of("\r\n");
-  if (line_end != std::string::npos) start.resize(line_end);
-  return start;
+  for (const VersionSummary& version : versions) {
+    std::string start = reader.ReadTextStart(version, limit);
+    const size_t line_end = start.find_first_of("\r\n");
+    if (line_end != std::string::npos) start.resize(line_end);
+    lines.push_back(std::move(start));
+  }
+  return lines;
 }
 
 }  // namespace notavo

@@ -62,8 +62,13 @@ HistoryListing ListDeletedCards(const std::string& path);
 // The version with the number, body included. Fails with Exception "No
 // version %s is in the history of %s." or "The version %s in %s is damaged.".
 CardVersion ReadCardVersion(const std::string& path, uint64_t number);
-// The first line of a version's body, at most `limit` bytes of it, unchecked.
-std::string FirstLineOfVersion(const std::string& path, const VersionSummary& version,
-                               size_t limit);
+// The listed version, body included, without a search: its record is where
+// the listing found it. Fails as ReadCardVersion does.
+CardVersion ReadListedVersion(const std::string& path, const VersionSummary& version);
+// The first line of each version's body, at most `limit` bytes of it,
+// unchecked, the file opened once.
+std::vector<std::string> FirstLinesOfVersions(const std::string& path,
+                                              const std::vector<VersionSummary>& versions,
+                                              size_t limit);
 
 }  // namespace notavo

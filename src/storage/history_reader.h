@@ -34,6 +34,9 @@ class HistoryReader {
   // The next intact record's summary; none at the end.
   std::optional<VersionSummary> Next();
 
+  // The intact record at the offset, if there is one.
+  std::optional<VersionSummary> RecordAt(int64_t offset) { return IntactRecordAt(offset); }
+
   // The version's body; fails with EReadError when it no longer matches
   // its checksum.
   std::optional<std::string> ReadText(const VersionSummary& version);

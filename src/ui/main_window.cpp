@@ -34,6 +34,7 @@
 
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
+#include "cards/version_restore.h"
 #include "print/card_report.h"
 #include "query/query_errors.h"
 #include "storage/data_file_persistence.h"
@@ -46,6 +47,7 @@
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
+#include "ui/history_dialogs.h"
 #include "ui/hit_name_delegate.h"
 #include "ui/lock_keys.h"
 #include "ui/message_box.h"
@@ -181,6 +183,8 @@ void TfrmMain::ConnectHandlers() {
       {btnDelete, &TfrmMain::btnDeleteClick},
       {btnRename, &TfrmMain::btnRenameClick},
       {btnFind, &TfrmMain::btnFindClick},
+      {btnHistory, &TfrmMain::btnHistoryClick},
+      {btnDeletedCards, &TfrmMain::btnDeletedCardsClick},
       {btnHelp, &TfrmMain::btnHelpClick},
       {dxBarLargeButton8, &TfrmMain::dxBarLargeButton8Click}};
   for (const auto& [action, handler] : commands) {
@@ -394,7 +398,7 @@ void TfrmMain::UpdateCardCommands() {
   // count is the table's record count without another pass over the cards.
   gridNamesModel->Reload();
   const bool visible = gridNamesModel->rowCount() >= 1;
-  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf})
+  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf, btnHistory})
     action->setEnabled(visible);
   gridNames->setEnabled(visible);
 }
@@ -439,6 +443,40 @@ void TfrmMain::btnDeleteClick() {
       tr("Are you sure you want to delete '%1'?").arg(ToQString(Commands().CurrentName())));
   frmConfirm->lblConfirm->adjustSize();
   if (frmConfirm->exec() == mrOk) Commands().DeleteCurrent();
+  UpdateCardCommands();
+}
+
+void TfrmMain::btnHistoryClick() {
+  if (zebCards.RecordCount() < 1) return;
+  const int id = Commands().CurrentId();
+  const double created = zebCards.FieldByName(kCardDateCreated).AsDateTime();
+  const std::string history = HistoryPathFor(Persistence().DataFileName);
+  HistoryDialog dialog(history, ReadWaiting([&] { return ListCardVersions(history, id, created); }),
+                       this);
+  if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
+  ShowRestored([&] { RestoreVersion(zebCards, Commands(), *dialog.Chosen()); });
+}
+
+void TfrmMain::btnDeletedCardsClick() {
+  const std::string history = HistoryPathFor(Persistence().DataFileName);
+  DeletedCardsDialog dialog(history, ReadWaiting([&] { return ListDeletedCards(history); }), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ShowRestored([&] {
+    for (const CardVersion& version : dialog.Chosen()) {
+      CardVersion as_deleted = version;
+      as_deleted.End = VersionEnd::kDeleted;  // always a card of its own
+      RestoreVersion(zebCards, Commands(), as_deleted);
+    }
+  });
+}
+
+// Restores with every card shown, so that the restored card can be shown.
+void TfrmMain::ShowRestored(const std::function<void()>& restore) {
+  edtSearch->clear();
+  UpdateCardCommands();
+  restore();
+  gridNamesModel->Resort();
+  SyncGridWithTable();
   UpdateCardCommands();
 }
 
