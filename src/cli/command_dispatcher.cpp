@@ -328,25 +328,14 @@ void ReportProblems(const HistoryListing& listing) {
   for (const std::string& problem : listing.Problems) std::cerr << MessageToUtf8(problem) << '\n';
 }
 
-constexpr size_t kFirstLineLimit = 200;
-
-// The first lines of the versions' bodies, for the deleted cards; none else.
-std::vector<std::string> FirstLines(const HistoryListing& listing, const std::string& history,
-                                    bool deleted) {
-  if (!deleted) return {};
-  return FirstLinesOfVersions(history, listing.Versions, kFirstLineLimit);
-}
-
-std::string VersionsAsText(const HistoryListing& listing, const std::string& history,
-                           bool deleted) {
-  const std::vector<std::string> first_lines = FirstLines(listing, history, deleted);
+std::string VersionsAsText(const HistoryListing& listing, bool deleted) {
   std::string out;
   for (size_t index = 0; index < listing.Versions.size(); ++index) {
     const VersionSummary& version = listing.Versions[index];
     out += std::to_string(version.Number) + '\t' + LocalTimeText(version.Replaced) + '\t';
     if (deleted) {
       out += std::to_string(version.Id) + '\t' + EscapeControlCharacters(version.Name) + '\t' +
-             EscapeControlCharacters(first_lines[index]);
+             EscapeControlCharacters(listing.FirstLines[index]);
     } else {
       out += std::string(EndWord(version.End)) + '\t' + std::to_string(version.TextSize) + '\t' +
              EscapeControlCharacters(version.Name);
@@ -356,9 +345,7 @@ std::string VersionsAsText(const HistoryListing& listing, const std::string& his
   return out;
 }
 
-std::string VersionsAsJson(const HistoryListing& listing, const std::string& history,
-                           bool deleted) {
-  const std::vector<std::string> first_lines = FirstLines(listing, history, deleted);
+std::string VersionsAsJson(const HistoryListing& listing, bool deleted) {
   std::string out = "[";
   for (size_t index = 0; index < listing.Versions.size(); ++index) {
     const VersionSummary& version = listing.Versions[index];
@@ -373,7 +360,7 @@ std::string VersionsAsJson(const HistoryListing& listing, const std::string& his
     out += ", \"size\": " + std::to_string(version.TextSize);
     if (deleted) {
       out += ", \"first_line\": ";
-      AppendJsonString(out, first_lines[index]);
+      AppendJsonString(out, listing.FirstLines[index]);
     }
     out += '}';
   }
@@ -397,9 +384,9 @@ std::string History(const CommandLine& command) {
                       : ListCardVersions(history, *command.id, CreationOfCard(file, *command.id));
   ReportProblems(listing);
   if (command.format == ExchangeFormat::kJson) {
-    return VersionsAsJson(listing, history, command.deleted);
+    return VersionsAsJson(listing, command.deleted);
   }
-  return VersionsAsText(listing, history, command.deleted);
+  return VersionsAsText(listing, command.deleted);
 }
 
 std::string Restore(const CommandLine& command) {

@@ -155,6 +155,12 @@ HistoryListing ListVersions(const std::string& path,
   return listing;
 }
 
+std::string FirstLineOf(std::string start) {
+  const size_t line_end = start.find_first_of("\r\n");
+  if (line_end != std::string::npos) start.resize(line_end);
+  return start;
+}
+
 // What the rewrite needs to know of each card: its number of versions and
 // when it was last deleted.
 struct CardTally {
@@ -274,9 +280,19 @@ HistoryListing ListCardVersions(const std::string& path, int32_t id,
   });
 }
 
+// Read while the reader passes by: the body's start is then mostly in its buffer.
 HistoryListing ListDeletedCards(const std::string& path) {
-  return ListVersions(
-      path, [](const VersionSummary& record) { return record.End == VersionEnd::kDeleted; });
+  HistoryListing listing;
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  if (!file) return listing;
+  ForEachVersion(path, *file, listing, [&](HistoryReader& reader, const VersionSummary& record) {
+    if (record.End != VersionEnd::kDeleted) return;
+    listing.Versions.push_back(record);
+    listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
+  });
+  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  std::reverse(listing.FirstLines.begin(), listing.FirstLines.end());
+  return listing;
 }
 
 namespace {
@@ -325,22 +341,6 @@ CardVersion ReadCardVersion(const std::string& path, uint64_t number) {
                                   {std::to_string(number), PathInMessage(path)}));
   }
   return std::move(*found);
-}
-
-std::vector<std::string> FirstLinesOfVersions(const std::string& path,
-                                              const std::vector<VersionSummary>& versions,
-                                              size_t limit) {
-  std::vector<std::string> lines;
-  const std::unique_ptr<FileStream> file = OpenToRead(path);
-  if (!file) return lines;
-  HistoryReader reader(*file);
-  for (const VersionSummary& version : versions) {
-    std::string start = reader.ReadTextStart(version, limit);
-    const size_t line_end = start.find_first_of("\r\n");
-    if (line_end != std::string::npos) start.resize(line_end);
-    lines.push_back(std::move(start));
-  }
-  return lines;
 }
 
 }  // namespace notavo

@@ -47,8 +47,12 @@ void DropOldVersions(const std::string& path, const HistoryLimits& limits, doubl
 // damage met on the way (the versions it held are left out).
 struct HistoryListing {
   std::vector<VersionSummary> Versions;
+  // For the deleted cards: the first line of each body (at most
+  // kFirstLineLimit bytes of it, unchecked), at the same places as Versions.
+  std::vector<std::string> FirstLines;
   std::vector<std::string> Problems;
 };
+inline constexpr size_t kFirstLineLimit = 200;
 
 // Reads the history file on demand; a missing file is an empty history.
 // Fails with Exception "%s is no history file of Torvane Notavo." and as
@@ -57,7 +61,8 @@ struct HistoryListing {
 // of that creation time, as an ID may be given again once its card is deleted.
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
                                 std::optional<double> created = std::nullopt);
-// The last version of every card deleted: each deletion's record.
+// The last version of every card deleted: each deletion's record, with the
+// first line of its body, read on the way.
 HistoryListing ListDeletedCards(const std::string& path);
 // The version with the number, body included. Fails with Exception "No
 // version %s is in the history of %s." or "The version %s in %s is damaged.".
@@ -65,10 +70,5 @@ CardVersion ReadCardVersion(const std::string& path, uint64_t number);
 // The listed version, body included, without a search: its record is where
 // the listing found it. Fails as ReadCardVersion does.
 CardVersion ReadListedVersion(const std::string& path, const VersionSummary& version);
-// The first line of each version's body, at most `limit` bytes of it,
-// unchecked, the file opened once.
-std::vector<std::string> FirstLinesOfVersions(const std::string& path,
-                                              const std::vector<VersionSummary>& versions,
-                                              size_t limit);
 
 }  // namespace notavo

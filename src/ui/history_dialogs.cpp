@@ -1,5 +1,6 @@
 #include "ui/history_dialogs.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -7,7 +8,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "table/date_time.h"
@@ -17,8 +20,6 @@
 namespace notavo {
 
 namespace {
-
-constexpr size_t kFirstLineLimit = 200;
 
 QString EndText(VersionEnd end) {
   switch (end) {
@@ -64,6 +65,39 @@ QDialogButtonBox* AddButtons(QDialog& dialog, QVBoxLayout& layout, QPushButton*&
   layout.addWidget(buttons);
   return buttons;
 }
+
+// The deleted cards' rows, as the listing holds them.
+class DeletedCardsModel : public QAbstractTableModel {
+ public:
+  DeletedCardsModel(const HistoryListing& listing, QObject* parent)
+      : QAbstractTableModel(parent), listing_(listing) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(listing_.Versions.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const VersionSummary& version = listing_.Versions[static_cast<size_t>(index.row())];
+    switch (index.column()) {
+      case 0:
+        return ToQString(version.Name);
+      case 1:
+        return DateTimeText(version.Replaced);
+      default:
+        return ToQString(listing_.FirstLines[static_cast<size_t>(index.row())]);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    const QString headers[] = {QObject::tr("Name"), QObject::tr("Deleted"),
+                               QObject::tr("First line")};
+    return section >= 0 && section < 3 ? headers[section] : QVariant();
+  }
+
+ private:
+  const HistoryListing& listing_;
+};
 
 }  // namespace
 
@@ -144,32 +178,34 @@ DeletedCardsDialog::DeletedCardsDialog(std::string history_path, HistoryListing 
   resize(720, 440);
   auto* layout = new QVBoxLayout(this);
   AddProblems(listing_, *layout, this);
-  cards_ = MakeList({tr("Name"), tr("Deleted"), tr("First line")}, this);
+  cards_ = new QTableView(this);
   cards_->setObjectName("deletedCards");
+  cards_->setModel(new DeletedCardsModel(listing_, cards_));
+  cards_->setSelectionBehavior(QAbstractItemView::SelectRows);
   cards_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  const std::vector<std::string> first_lines =
-      FirstLinesOfVersions(history_path_, listing_.Versions, kFirstLineLimit);
-  for (size_t index = 0; index < listing_.Versions.size(); ++index) {
-    const VersionSummary& version = listing_.Versions[index];
-    new QTreeWidgetItem(cards_, {ToQString(version.Name), DateTimeText(version.Replaced),
-                                 ToQString(first_lines[index])});
-  }
+  cards_->setShowGrid(false);
+  cards_->verticalHeader()->hide();
+  cards_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  cards_->horizontalHeader()->setStretchLastSection(true);
+  cards_->setColumnWidth(0, 220);
+  cards_->setColumnWidth(1, 130);
   layout->addWidget(cards_, 1);
   QPushButton* restore = nullptr;
   auto* buttons = AddButtons(*this, *layout, restore);
   connect(buttons, &QDialogButtonBox::accepted, this, &DeletedCardsDialog::RestoreSelected);
-  connect(cards_, &QTreeWidget::itemSelectionChanged, this,
-          [this, restore] { restore->setEnabled(!cards_->selectedItems().isEmpty()); });
-  if (!listing_.Versions.empty()) cards_->setCurrentItem(cards_->topLevelItem(0));
+  connect(cards_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this, restore] { restore->setEnabled(cards_->selectionModel()->hasSelection()); });
+  if (!listing_.Versions.empty()) cards_->selectRow(0);
   cards_->setFocus();
 }
 
 void DeletedCardsDialog::RestoreSelected() {
   std::vector<CardVersion> chosen;
   try {
-    for (int row = 0; row < cards_->topLevelItemCount(); ++row) {
-      if (!cards_->topLevelItem(row)->isSelected()) continue;
-      chosen.push_back(ReadListedVersion(history_path_, listing_.Versions[row]));
+    QModelIndexList rows = cards_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex& row : rows) {
+      chosen.push_back(ReadListedVersion(history_path_, listing_.Versions[row.row()]));
     }
   } catch (const std::exception& error) {
     ShowError(this, ToQString(error.what()));

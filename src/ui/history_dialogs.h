@@ -9,6 +9,7 @@
 #include "storage/history_file.h"
 
 class QPlainTextEdit;
+class QTableView;
 class QTreeWidget;
 
 namespace notavo {
@@ -39,7 +40,8 @@ class HistoryDialog : public QDialog {
 
 // "Deleted Cards": every deleted card with the moment of its deletion and
 // its first line, newest first. Restore closes the dialog with the selected
-// cards chosen, read whole.
+// cards chosen, read whole. The rows are made as the view shows them, so a
+// million deleted cards open at once.
 class DeletedCardsDialog : public QDialog {
   Q_OBJECT
 
@@ -53,7 +55,7 @@ class DeletedCardsDialog : public QDialog {
 
   std::string history_path_;
   HistoryListing listing_;
-  QTreeWidget* cards_;
+  QTableView* cards_;
   std::vector<CardVersion> chosen_;
 };
 

@@ -83,8 +83,7 @@ TEST_F(HistoryTest, EditRenameAndDeleteAreKeptAndEachVersionComesBack) {
   const HistoryListing deleted = ListDeletedCards(HistoryFile());
   ASSERT_EQ(deleted.Versions.size(), 1u);
   EXPECT_EQ(deleted.Versions[0].Id, gamma);
-  EXPECT_EQ(FirstLinesOfVersions(HistoryFile(), deleted.Versions, 80),
-            std::vector<std::string>{"g"});
+  EXPECT_EQ(deleted.FirstLines, std::vector<std::string>{"g"});
 
   // Restores are ordinary unsaved changes, saved and kept like any other.
   const uint64_t first_alpha = ListCardVersions(HistoryFile(), alpha).Versions.back().Number;

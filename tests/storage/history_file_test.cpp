@@ -122,8 +122,7 @@ TEST_F(HistoryFileTest, SavesAreListedNewestFirstAndEachVersionReadsBackWhole) {
   const HistoryListing deleted = ListDeletedCards(path_);
   ASSERT_THAT(Numbers(deleted), ElementsAre(4));
   EXPECT_EQ(deleted.Versions[0].Name, "Gamma");
-  EXPECT_EQ(FirstLinesOfVersions(path_, deleted.Versions, 100),
-            std::vector<std::string>{"line one"});
+  EXPECT_EQ(deleted.FirstLines, std::vector<std::string>{"line one"});
   EXPECT_THAT(MessageOf([&] { ReadCardVersion(path_, 5); }), HasSubstr("No version 5"));
   EXPECT_THAT(notices_, IsEmpty());
 }

@@ -492,12 +492,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(ListedNames(), QStringList());
     AddCard("Alpha");
     script_.Then([](QWidget* dialog) {
-      auto* cards = dialog->findChild<QTreeWidget*>("deletedCards");
+      auto* cards = dialog->findChild<QTableView*>("deletedCards");
       QVERIFY(cards != nullptr);
-      QCOMPARE(cards->topLevelItemCount(), 1);
-      QCOMPARE(cards->topLevelItem(0)->text(0), QString("Alpha"));
-      QCOMPARE(cards->topLevelItem(0)->text(2), QString("one"));
-      cards->topLevelItem(0)->setSelected(true);
+      QCOMPARE(cards->model()->rowCount(), 1);
+      QCOMPARE(cards->model()->index(0, 0).data().toString(), QString("Alpha"));
+      QCOMPARE(cards->model()->index(0, 2).data().toString(), QString("one"));
+      QVERIFY(cards->selectionModel()->isRowSelected(0));
       dialog->findChild<QPushButton*>("btnRestore")->click();
     });
     window_->btnDeletedCards->trigger();
