@@ -1,11 +1,14 @@
-// The history's cost: a one-card save of 100 000 cards (~110 MB) with and
-// without its version kept, one append to a history of a million versions,
+// The history's cost: a one-card save of 100 000 cards (~110 MB; and of
+// 1 000 000 with NOTAVO_BENCH_MILLION=1) with and without its version kept, one append to a history of a million versions,
 // and listing a card's versions and the deleted cards from that history (a
 // full pass over the record heads; ten million versions take ten times as
 // long).
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -33,18 +36,35 @@ class NoDialogs : public DataFileDialogs {
 };
 
 struct SavedCards {
+  explicit SavedCards(int count) : count(count), cards(bench::MakeSampleCards(count)) {
+    persistence.SaveDataFile();
+  }
+
+  int count;
   ScratchFolder folder;
-  std::unique_ptr<TzebMemTable> cards = bench::MakeSampleCards();
+  std::unique_ptr<TzebMemTable> cards;
   NoDialogs dialogs;
   DataFilePersistence persistence{*cards, dialogs, folder.Path("cards.data")};
   int edits = 0;
-
-  SavedCards() { persistence.SaveDataFile(); }
 };
 
-SavedCards& Saved() {
-  static SavedCards saved;
-  return saved;
+// One card file at a time: a million cards take a few gigabytes.
+SavedCards& Saved(int count) {
+  static std::unique_ptr<SavedCards> saved;
+  if (!saved || saved->count != count) {
+    saved.reset();
+    saved = std::make_unique<SavedCards>(count);
+  }
+  return *saved;
+}
+
+void CardCounts(benchmark::internal::Benchmark* benchmark) {
+  const char* million = std::getenv("NOTAVO_BENCH_MILLION");
+  std::vector<int> counts = {100'000};
+  if (million != nullptr && std::string_view(million) == "1") counts.push_back(1'000'000);
+  for (const int count : counts) {
+    for (const int keep_version : {0, 1}) benchmark->Args({count, keep_version});
+  }
 }
 
 // A history of a million versions of 100 000 cards, bodies of about 200
@@ -75,8 +95,8 @@ LongHistory& History() {
 }
 
 void BM_OneCardSave(benchmark::State& state) {
-  const bool keep_version = state.range(0) != 0;
-  SavedCards& saved = Saved();
+  SavedCards& saved = Saved(static_cast<int>(state.range(0)));
+  const bool keep_version = state.range(1) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     saved.cards->First();
@@ -90,7 +110,7 @@ void BM_OneCardSave(benchmark::State& state) {
   }
   state.SetLabel(keep_version ? "with history" : "without history");
 }
-BENCHMARK(BM_OneCardSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OneCardSave)->Apply(CardCounts)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AppendOneVersionToAMillion(benchmark::State& state) {
   LongHistory& history = History();
