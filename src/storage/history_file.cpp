@@ -99,6 +99,14 @@ void WriteRecord(FileStream& file, uint64_t number, const CardVersion& version) 
   WriteAll(file, EncodeRecordTrailer(head.size() + text.size() + kRecordTrailerSize));
 }
 
+// A full disk may refuse even this; the next append then cuts the rest.
+void TryToCut(FileStream& file, int64_t size) {
+  try {
+    file.SetSize(size);
+  } catch (const Exception&) {
+  }
+}
+
 void SyncOrRaise(bool synced) {
   if (!synced) throw EWriteError(WithSystemReason(kStreamWriteError, errno));
 }
@@ -236,9 +244,15 @@ void AppendToHistory(const std::string& path, const std::vector<CardVersion>& ve
     }
     file->SetPosition(end.Offset);
   }
-  uint64_t number = end.NextNumber;
-  for (const CardVersion& version : versions) WriteRecord(*file, number++, version);
-  SyncOrRaise(operations.SyncFile(file->Descriptor()));
+  try {
+    uint64_t number = end.NextNumber;
+    for (const CardVersion& version : versions) WriteRecord(*file, number++, version);
+    SyncOrRaise(operations.SyncFile(file->Descriptor()));
+  } catch (const Exception&) {
+    // The save fails and the data file stays: what it holds is no version yet.
+    TryToCut(*file, end.Offset);
+    throw;
+  }
   if (created) SyncOrRaise(operations.SyncFolder(ExtractDir(path)));
   const int64_t grown_to = file->Size();
   file->Close();

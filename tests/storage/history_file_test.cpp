@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -235,6 +237,36 @@ TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
   Append({Version(1, "Old", "5", now)}, limits);
   EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(10, 4, 3))
       << "numbers go on after a rewrite";
+}
+
+// The device reports a failure when the appended versions are synced.
+class FailingSync : public FileOperations {
+ public:
+  bool SyncFile(int) override {
+    errno = EIO;
+    return false;
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return FileOperations::System().Rename(from, to);
+  }
+  bool SyncFolder(const std::string& folder) override {
+    return FileOperations::System().SyncFolder(folder);
+  }
+  bool Link(const std::string& from, const std::string& to) override {
+    return FileOperations::System().Link(from, to);
+  }
+};
+
+TEST_F(HistoryFileTest, AFailedAppendFailsAndTakesItsRecordsBack) {
+  AppendThreeSaves();
+  const std::string before = ReadAll(path_);
+  FailingSync failing;
+  EXPECT_THAT(MessageOf([&] {
+                AppendToHistory(path_, {Version(1, "Alpha", "lost")}, {}, 0, 46000,
+                                [](const std::string&) {}, failing);
+              }),
+              HasSubstr("Stream write error"));
+  EXPECT_EQ(ReadAll(path_), before);
 }
 
 ino_t InodeOf(const std::string& path) {
