@@ -18,6 +18,7 @@
 
 #include "cards/card_table.h"
 #include "sample_cards.h"
+#include "scratch_folder.h"
 #include "storage/binary_stream_format.h"
 #include "storage/file_stream.h"
 #include "storage/table_format_io.h"
@@ -28,19 +29,7 @@ namespace {
 using bench::kCards;
 constexpr int kRuns = 5;
 
-// A folder under /tmp for the run's files, removed with them at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = "/tmp/notavo-bench-XXXXXX";
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  std::string Path(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using bench::ScratchFolder;
 
 // What the runs share: the cards, the files, and the best time of each run.
 struct Run {

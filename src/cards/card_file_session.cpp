@@ -8,6 +8,7 @@
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
 #include "cards/recovery_restore.h"
+#include "cards/replaced_versions.h"
 #include "query/mem_table.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
@@ -94,6 +95,7 @@ Settings CardFileSession::ReadSettingsAtStart() {
   // beside the file itself, as notavo-cli makes them, whatever links lead to it.
   configured_data_file_ = settings.DataFileName;
   persistence_.DataFileName = RealPathOf(PathFromSettingsFolder(settings.DataFileName));
+  persistence_.HistoryBounds = settings.History;
   return settings;
 }
 
@@ -134,7 +136,10 @@ bool CardFileSession::Save() {
     if (!answer) return false;
     backup_step = *answer;
   }
-  persistence_.SaveDataFile(backup_step);
+  // The pending edit is posted first, so that the history sees its card change.
+  const TDataSetState state = cards_->State();
+  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) cards_->Post();
+  persistence_.SaveDataFile(backup_step, ReplacedVersions(unsaved_));
   ForgetUnsavedChanges();
   return true;
 }

@@ -46,6 +46,37 @@ std::optional<uint32_t> ParseColor(std::string_view text) {
   return value;
 }
 
+namespace {
+
+constexpr char kHistory[] = "history";
+constexpr int64_t kMebibyte = int64_t{1} << 20;
+
+// Negative numbers would keep nothing or make every save rewrite the history.
+HistoryLimits ReadHistoryLimits(const ProfileFile& file) {
+  HistoryLimits limits;
+  const auto read = [&file](const char* key, int fallback) {
+    return std::max(0, file.ReadInteger(kHistory, key, fallback));
+  };
+  limits.KeptVersions = read("kept_versions", limits.KeptVersions);
+  limits.KeptDays = read("kept_days", limits.KeptDays);
+  limits.DeletedDays = read("deleted_days", limits.DeletedDays);
+  limits.SizeFactor = read("size_factor", limits.SizeFactor);
+  limits.MinimumBytes =
+      read("minimum_mib", static_cast<int>(limits.MinimumBytes / kMebibyte)) * kMebibyte;
+  return limits;
+}
+
+void WriteHistoryLimits(ProfileFile& file, const HistoryLimits& limits) {
+  if (limits == HistoryLimits()) return;
+  file.WriteInteger(kHistory, "kept_versions", limits.KeptVersions);
+  file.WriteInteger(kHistory, "kept_days", limits.KeptDays);
+  file.WriteInteger(kHistory, "deleted_days", limits.DeletedDays);
+  file.WriteInteger(kHistory, "size_factor", limits.SizeFactor);
+  file.WriteInteger(kHistory, "minimum_mib", static_cast<int>(limits.MinimumBytes / kMebibyte));
+}
+
+}  // namespace
+
 Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
   Settings settings;
   settings.Top = file.ReadInteger("form", "top", settings.Top);
@@ -67,6 +98,7 @@ Settings ReadSettings(const ProfileFile& file, std::string_view program_dir) {
   settings.SearchStripHeight = std::max(0, file.ReadInteger("layout", "search_strip_height", 0));
   settings.CurrentCardId = std::max(0, file.ReadInteger("place", "current_card", 0));
   settings.LookIn = LookInOf(file.ReadString("place", "look_in", WordOf(SearchField::kNames)));
+  settings.History = ReadHistoryLimits(file);
   return settings;
 }
 
@@ -90,6 +122,7 @@ void WriteSettings(ProfileFile& file, const Settings& settings) {
   }
   file.WriteInteger("place", "current_card", settings.CurrentCardId);
   file.Write("place", "look_in", WordOf(settings.LookIn));
+  WriteHistoryLimits(file, settings.History);
 }
 
 }  // namespace notavo

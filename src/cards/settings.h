@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cards/card_commands.h"
+#include "storage/history_limits.h"
 
 namespace notavo {
 
@@ -30,6 +31,8 @@ struct Settings {
   // The card the user was on (0: none) and where the search looks.
   int CurrentCardId = 0;
   SearchField LookIn = SearchField::kNames;
+  // How much of each card's past the history keeps.
+  HistoryLimits History;
 };
 
 // Reads every key, falling back to its default. The data and help files
@@ -39,7 +42,8 @@ struct Settings {
 Settings ReadSettings(const ProfileFile& file, std::string_view program_dir);
 
 // Sets every key from the values; the window bounds only when not maximised,
-// the splitters only when placed.
+// the splitters only when placed, the history's limits only when not the
+// defaults.
 void WriteSettings(ProfileFile& file, const Settings& settings);
 
 // "000000FF" for red.

@@ -73,7 +73,9 @@ CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards) {
 void UnsavedChanges::Changing(const CardSnapshot& stored) {
   // A card added since the last save was posted before it could change again.
   if (cards_.contains(stored.Id)) return;
-  cards_[stored.Id].Origin = OriginOf(stored);
+  CardChange& change = cards_[stored.Id];
+  change.Origin = OriginOf(stored);
+  change.Stored = stored;
 }
 
 void UnsavedChanges::Posted(CardSnapshot card) {

@@ -40,6 +40,9 @@ CardSnapshot SnapshotOfCurrentCard(TzebMemTable& cards);
 // One card changed since the card file was loaded or last saved.
 struct CardChange {
   std::optional<CardOrigin> Origin;  // none for a card added since
+  // What the data file holds of it, for the history; none for a card added
+  // since, and for changes read back from a recovery file.
+  std::optional<CardSnapshot> Stored;
   std::optional<CardSnapshot> Card;  // its values as its last post left them; none when deleted
 };
 

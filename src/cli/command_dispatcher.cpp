@@ -12,6 +12,9 @@
 #include "cards/card_commands.h"
 #include "cards/card_name.h"
 #include "cards/card_table.h"
+#include "cards/replaced_versions.h"
+#include "cards/version_restore.h"
+#include "cli/json.h"
 #include "cli/cli_errors.h"
 #include "cli/local_time_text.h"
 #include "cli/utf8_text.h"
@@ -20,6 +23,7 @@
 #include "storage/data_file_persistence.h"
 #include "storage/file_helpers.h"
 #include "storage/file_stream.h"
+#include "storage/history_file.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
@@ -68,7 +72,12 @@ class CardFile {
     Lock();
     Load();
   }
-  void Save() { persistence_.SaveDataFile(); }
+  // `replaced` are the versions of cards this save replaces or deletes,
+  // taken before the command changed them; they go to the history.
+  void Save(std::vector<CardVersion> replaced = {}) {
+    persistence_.SaveDataFile(BackupStep::kBackUpDataFile, std::move(replaced));
+  }
+  std::string HistoryFileName() const { return HistoryPathFor(persistence_.DataFileName); }
 
   TzebMemTable& Cards() { return *cards_; }
   CardCommands& Commands() { return commands_; }
@@ -143,6 +152,14 @@ void RefuseExisting(const std::string& path) {
   if (PathIsTaken(path)) throw CommandError("The file " + path + " already exists.");
 }
 
+// The version replaced, when the card now differs from it (an edit to the
+// same body replaces nothing); the card is current.
+std::vector<CardVersion> VersionsChanged(const CardVersion& replaced, TzebMemTable& cards) {
+  const CardVersion now = VersionOfCurrentCard(cards, replaced.End);
+  if (now.Name == replaced.Name && now.Text.value_or("") == replaced.Text.value_or("")) return {};
+  return {replaced};
+}
+
 std::optional<std::string> TextOrNull(TField& field) {
   if (field.IsNull()) return std::nullopt;
   return field.AsString();
@@ -206,10 +223,11 @@ std::string Edit(const CommandLine& command) {
   CardFile file(command.data_file);
   file.LoadToChange();
   file.GoToCard(*command.id);
+  const CardVersion replaced = VersionOfCurrentCard(file.Cards(), VersionEnd::kEdited);
   file.Cards().Edit();
   file.Field(kCardText).SetAsString(*body);
   file.Cards().Post();
-  file.Save();
+  file.Save(VersionsChanged(replaced, file.Cards()));
   return {};
 }
 
@@ -220,9 +238,10 @@ std::string Rename(const CommandLine& command) {
   const std::unordered_set<std::string> names = file.Names();
   file.GoToCard(*command.id);
   const std::string name = CheckedCardName(typed, file.Field(kCardName).AsString(), names);
+  const CardVersion replaced = VersionOfCurrentCard(file.Cards(), VersionEnd::kRenamed);
   file.Commands().RenameCurrent(name);
   file.Cards().Post();
-  file.Save();
+  file.Save(VersionsChanged(replaced, file.Cards()));
   return {};
 }
 
@@ -230,8 +249,9 @@ std::string Delete(const CommandLine& command) {
   CardFile file(command.data_file);
   file.LoadToChange();
   file.GoToCard(*command.id);
+  const CardVersion replaced = VersionOfCurrentCard(file.Cards(), VersionEnd::kDeleted);
   file.Commands().DeleteCurrent();
-  file.Save();
+  file.Save({replaced});
   return {};
 }
 
@@ -286,6 +306,112 @@ std::string Import(const CommandLine& command) {
   return std::to_string(imported.size()) + " cards imported\n";
 }
 
+// What a version looks like in listings.
+std::string_view EndWord(VersionEnd end) {
+  switch (end) {
+    case VersionEnd::kEdited:
+      return "edited";
+    case VersionEnd::kRenamed:
+      return "renamed";
+    case VersionEnd::kDeleted:
+      return "deleted";
+  }
+  return "edited";
+}
+
+std::string LocalTimeText(TDateTime moment) {
+  return FormatLocalTime(moment).value_or("");
+}
+
+// Damage the listing met goes to standard error; the versions still come.
+void ReportProblems(const HistoryListing& listing) {
+  for (const std::string& problem : listing.Problems) std::cerr << MessageToUtf8(problem) << '\n';
+}
+
+std::string VersionsAsText(const HistoryListing& listing, bool deleted) {
+  std::string out;
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
+    out += std::to_string(version.Number) + '\t' + LocalTimeText(version.Replaced) + '\t';
+    if (deleted) {
+      out += std::to_string(version.Id) + '\t' + EscapeControlCharacters(version.Name) + '\t' +
+             EscapeControlCharacters(listing.FirstLines[index]);
+    } else {
+      out += std::string(EndWord(version.End)) + '\t' + std::to_string(version.TextSize) + '\t' +
+             EscapeControlCharacters(version.Name);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string VersionsAsJson(const HistoryListing& listing, bool deleted) {
+  std::string out = "[";
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
+    if (out.size() > 1) out += ',';
+    out += "\n  {\"version\": " + std::to_string(version.Number) +
+           ", \"id\": " + std::to_string(version.Id) + ", \"name\": ";
+    AppendJsonString(out, version.Name);
+    out += ", \"change\": \"" + std::string(EndWord(version.End)) + "\", \"replaced\": ";
+    AppendJsonString(out, LocalTimeText(version.Replaced));
+    out += ", \"created\": ";
+    AppendJsonString(out, LocalTimeText(version.Created));
+    out += ", \"size\": " + std::to_string(version.TextSize);
+    if (deleted) {
+      out += ", \"first_line\": ";
+      AppendJsonString(out, listing.FirstLines[index]);
+    }
+    out += '}';
+  }
+  out += listing.Versions.empty() ? "]\n" : "\n]\n";
+  return out;
+}
+
+// The creation time of the card with the ID, none when no card has it: an ID
+// is given again once its card is deleted, and a card's history is its own.
+std::optional<double> CreationOfCard(CardFile& file, int32_t id) {
+  file.Load();
+  if (!file.Commands().LocateCardById(id)) return std::nullopt;
+  return file.Field(kCardDateCreated).AsDateTime();
+}
+
+std::string History(const CommandLine& command) {
+  CardFile file(command.data_file);
+  const std::string history = file.HistoryFileName();
+  const HistoryListing listing =
+      command.deleted ? ListDeletedCards(history)
+                      : ListCardVersions(history, *command.id, CreationOfCard(file, *command.id));
+  ReportProblems(listing);
+  if (command.format == ExchangeFormat::kJson) {
+    return VersionsAsJson(listing, command.deleted);
+  }
+  return VersionsAsText(listing, command.deleted);
+}
+
+std::string Restore(const CommandLine& command) {
+  CardFile file(command.data_file);
+  file.LoadToChange();
+  const CardVersion restored_version = ReadCardVersion(file.HistoryFileName(), *command.version);
+  std::optional<CardVersion> replaced;
+  if (IsCardOf(restored_version, file.Commands(), file.Cards())) {
+    const VersionEnd end = restored_version.End == VersionEnd::kRenamed ? VersionEnd::kRenamed
+                                                                        : VersionEnd::kEdited;
+    replaced = VersionOfCurrentCard(file.Cards(), end);
+  }
+  const RestoredCard restored = RestoreVersion(file.Cards(), file.Commands(), restored_version);
+  file.Save(replaced ? VersionsChanged(*replaced, file.Cards()) : std::vector<CardVersion>{});
+  if (command.format == ExchangeFormat::kJson) {
+    std::string out = "{\"id\": " + std::to_string(restored.Id) + ", \"name\": ";
+    AppendJsonString(out, restored.Name);
+    const char* how = restored.How == RestoreOutcome::kNewCard ? "new card"
+                      : restored.How == RestoreOutcome::kName  ? "name"
+                                                               : "body";
+    return out + ", \"restored\": \"" + how + "\"}\n";
+  }
+  return std::to_string(restored.Id) + "\n";
+}
+
 std::string Salvage(const CommandLine& command) {
   RefuseExisting(command.second_file);
   auto cards = CreateCardTable();
@@ -330,6 +456,10 @@ std::string RunCommand(const CommandLine& command) {
       return Import(command);
     case CommandName::kSalvage:
       return Salvage(command);
+    case CommandName::kHistory:
+      return History(command);
+    case CommandName::kRestore:
+      return Restore(command);
   }
   return {};
 }

@@ -34,6 +34,8 @@ const std::vector<CommandSyntax>& Commands() {
       {"export", CommandName::kExport, {"DATAFILE"}, {"--format"}},
       {"import", CommandName::kImport, {"DATAFILE", "SOURCE"}, {"--format"}},
       {"salvage", CommandName::kSalvage, {"DAMAGED", "OUTFILE"}, {}},
+      {"history", CommandName::kHistory, {"DATAFILE", "[ID]"}, {"--deleted", "--format"}},
+      {"restore", CommandName::kRestore, {"DATAFILE", "VERSION"}, {"--format"}},
   };
   return commands;
 }
@@ -49,6 +51,9 @@ const CommandSyntax& FindCommand(std::string_view word) {
 constexpr std::string_view kOptions[] = {"--search",    "--in",      "--filter", "--body",
                                          "--body-file", "--created", "--format"};
 
+// The options that take no value.
+constexpr std::string_view kFlags[] = {"--deleted"};
+
 bool IsOption(std::string_view argument) {
   return std::find(std::begin(kOptions), std::end(kOptions), argument) != std::end(kOptions);
 }
@@ -61,13 +66,15 @@ bool Takes(const CommandSyntax& syntax, std::string_view option) {
   throw UsageError(std::string(syntax.word) + " takes no option " + option);
 }
 
-int32_t ParseId(const std::string& text) {
-  int32_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+// A whole number of the operand's type, or a usage error naming the operand.
+template <typename Number>
+Number ParseWholeNumber(const std::string& text, std::string_view operand) {
+  Number number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError("ID must be a whole number, not \"" + text + "\"");
+    throw UsageError(std::string(operand) + " must be a whole number, not \"" + text + "\"");
   }
-  return id;
+  return number;
 }
 
 void SetOption(CommandLine& line, std::string_view option, const std::string& value) {
@@ -113,11 +120,23 @@ void CheckCombinations(const CommandLine& line, const std::vector<std::string>& 
   if (line.command == CommandName::kEdit && !line.body && !line.body_file) {
     throw UsageError("edit needs --body or --body-file");
   }
+  const bool lists_history =
+      line.command == CommandName::kHistory || line.command == CommandName::kRestore;
+  if (lists_history && line.format == ExchangeFormat::kCsv) {
+    throw UsageError(std::string("--format of history and restore takes json"));
+  }
+  if (line.command == CommandName::kHistory && line.id.has_value() == line.deleted) {
+    throw UsageError("history takes an ID or --deleted");
+  }
 }
 
 void SetOperands(CommandLine& line, const CommandSyntax& syntax,
                  const std::vector<std::string>& operands) {
-  if (operands.size() != syntax.operands.size()) {
+  const size_t optional = static_cast<size_t>(
+      std::count_if(syntax.operands.begin(), syntax.operands.end(),
+                    [](std::string_view name) { return name.starts_with('['); }));
+  if (operands.size() > syntax.operands.size() ||
+      operands.size() < syntax.operands.size() - optional) {
     std::string expected;
     for (std::string_view name : syntax.operands) expected += " " + std::string(name);
     throw UsageError(std::string(syntax.word) + " takes" + expected);
@@ -125,8 +144,10 @@ void SetOperands(CommandLine& line, const CommandSyntax& syntax,
   line.data_file = operands[0];
   for (size_t index = 1; index < operands.size(); ++index) {
     const std::string_view role = syntax.operands[index];
-    if (role == "ID") {
-      line.id = ParseId(operands[index]);
+    if (role == "ID" || role == "[ID]") {
+      line.id = ParseWholeNumber<int32_t>(operands[index], "ID");
+    } else if (role == "VERSION") {
+      line.version = ParseWholeNumber<uint64_t>(operands[index], "VERSION");
     } else if (role == "NAME") {
       line.name = operands[index];
     } else {
@@ -187,6 +208,7 @@ void AddOptions(CLI::App& app) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
+  for (std::string_view flag : kFlags) app.add_flag(std::string(flag));
 }
 
 std::vector<std::string> OperandsOf(const CommandSyntax& syntax,
@@ -207,7 +229,11 @@ std::vector<std::string> SetOptions(CommandLine& line, const CommandSyntax& synt
   for (const CLI::Option* option : app.parse_order()) {
     const std::string name = option->get_name();
     if (!Takes(syntax, name)) RefuseOption(syntax, name);
-    SetOption(line, name, option->results()[values_taken[option]++]);
+    if (name == "--deleted") {
+      line.deleted = true;
+    } else {
+      SetOption(line, name, option->results()[values_taken[option]++]);
+    }
     given.push_back(name);
   }
   return given;
@@ -286,6 +312,22 @@ Commands:
       completely into the new data file OUTFILE; print "<n> cards salvaged"
       and why reading stopped. Fails when the file's column descriptions
       cannot be read.
+
+  history DATAFILE ID [--format json]
+      Print the earlier versions of a card, newest first, one a line:
+      "<VERSION><TAB><replaced at><TAB>edited|renamed|deleted<TAB><bytes>
+      <TAB><NAME>". Every save keeps the versions it replaces or deletes in
+      the history file beside the data file (its name with .history added).
+  history DATAFILE --deleted [--format json]
+      Print the deleted cards, newest deletion first: "<VERSION><TAB>
+      <deleted at><TAB><ID><TAB><NAME><TAB><first line of the body>".
+  restore DATAFILE VERSION [--format json]
+      Bring a version back: an edited card's body, or a renamed card's name,
+      becomes the card's again (its current one goes to the history); a
+      deleted card, or a version of a card no longer there, comes back as a
+      new card, under its name or, when taken, the name followed by
+      (restored), with a number when that is taken too. Prints the
+      card's ID.
 
 Every command that changes the data file saves it once, keeping the previous
 file as its backup (the data file's name with the extension .backup).

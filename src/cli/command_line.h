@@ -24,6 +24,8 @@ enum class CommandName {
   kExport,
   kImport,
   kSalvage,
+  kHistory,
+  kRestore,
 };
 
 // A command line of notavo-cli, checked: the command has its operands and
@@ -31,7 +33,9 @@ enum class CommandName {
 struct CommandLine {
   CommandName command = CommandName::kHelp;
   std::string data_file;      // DATAFILE, or DAMAGED for salvage
-  std::optional<int32_t> id;  // show, edit, rename, delete
+  std::optional<int32_t> id;  // show, edit, rename, delete, history
+  std::optional<uint64_t> version;  // VERSION of restore
+  bool deleted = false;             // --deleted of history
   std::string name;           // NAME of add and rename, as typed
   std::string second_file;    // SOURCE of import, OUTFILE of salvage
   std::optional<std::string> search;
@@ -41,7 +45,8 @@ struct CommandLine {
   std::optional<std::string> body_file;  // "-" is standard input
   std::optional<TDateTime> created;
   // As --format gave it; without it export writes JSON and import goes by
-  // the file name's extension (.csv, else JSON).
+  // the file name's extension (.csv, else JSON); history and restore write
+  // text without it and take json only.
   std::optional<ExchangeFormat> format;
 };
 

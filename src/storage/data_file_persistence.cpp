@@ -13,6 +13,7 @@
 #include "storage/file_stream.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
+#include "table/date_time.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
 #include "text/stream_errors.h"
@@ -72,7 +73,8 @@ void DataFilePersistence::HoldLock(std::chrono::milliseconds patience) {
   lock_ = std::make_unique<DataFileLock>(DataFileName, patience);
 }
 
-void DataFilePersistence::SaveDataFile(BackupStep backup_step) {
+void DataFilePersistence::SaveDataFile(BackupStep backup_step,
+                                       std::vector<CardVersion> replaced) {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) {
     cards_.Post();
   }
@@ -81,9 +83,20 @@ void DataFilePersistence::SaveDataFile(BackupStep backup_step) {
   RefuseReadOnly(DataFileName);
   RefuseReadOnly(BackupPathFor(DataFileName));
   if (backup_step == BackupStep::kBackUpDataFile) BackUpDataFile(DataFileName);
+  KeepReplacedVersions(std::move(replaced));
   SaveToFileWithFormat(cards_, DataFileName, &format_);
   known_identity_ = IdentityOf(DataFileName);
   CardsChanged = false;
+}
+
+void DataFilePersistence::KeepReplacedVersions(std::vector<CardVersion> replaced) {
+  if (replaced.empty()) return;
+  const TDateTime moment = Now();
+  for (CardVersion& version : replaced) version.Replaced = moment;
+  const std::optional<FileIdentity> data_file = IdentityOf(DataFileName);
+  AppendToHistory(HistoryPathFor(DataFileName), replaced, HistoryBounds,
+                  data_file ? data_file->Size : 0, moment,
+                  [this](const std::string& message) { dialogs_.ShowMessage(message); });
 }
 
 bool DataFilePersistence::DataFileChangedElsewhere() const {
@@ -95,6 +108,7 @@ bool DataFilePersistence::DataFileChangedElsewhere() const {
 void DataFilePersistence::RemoveInterruptedSaves() {
   RemoveInterruptedReplacements(DataFileName);
   RemoveInterruptedReplacements(BackupPathFor(DataFileName));
+  RemoveInterruptedReplacements(HistoryPathFor(DataFileName), LinkHandling::kReplaceTheLink);
 }
 
 void DataFilePersistence::BackUpDataFile(const std::string& path) {

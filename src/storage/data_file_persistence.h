@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/binary_stream_format.h"
 #include "storage/data_file_lock.h"
 #include "storage/file_identity.h"
+#include "storage/history_file.h"
 
 namespace notavo {
 
@@ -68,7 +70,17 @@ class DataFilePersistence {
   // step that failed, and CardsChanged keeps its value. A data file or
   // backup without its owner's write permission is not replaced:
   // EFCreateError "Cannot create file \"%s\". %s" names it.
-  void SaveDataFile(BackupStep backup_step = BackupStep::kBackUpDataFile);
+  //
+  // `replaced` are the versions of cards the data file holds and this save
+  // replaces or leaves out; they are appended to the history file
+  // (HistoryPathFor), stamped with the save's moment, and on the device
+  // before the data file is replaced, so that every version the data file
+  // held is in the one or the other. A failed append fails the save.
+  void SaveDataFile(BackupStep backup_step = BackupStep::kBackUpDataFile,
+                    std::vector<CardVersion> replaced = {});
+
+  // How much the history file keeps; the defaults until the caller sets them.
+  HistoryLimits HistoryBounds;
 
   // Makes the backup of the file at path its exact previous content: the
   // same file under the backup's name where the file system allows and the
@@ -119,6 +131,7 @@ class DataFilePersistence {
   void KeepDamagedDataFile();
   void StartAnewFromDamagedFile(WayOutAnswer answer);
   void RemoveInterruptedSaves();
+  void KeepReplacedVersions(std::vector<CardVersion> replaced);
 
   TzebCustomMemTable& cards_;
   DataFileDialogs& dialogs_;

@@ -35,6 +35,7 @@
 
 #include "cards/card_table.h"
 #include "cards/profile_file.h"
+#include "cards/version_restore.h"
 #include "print/card_report.h"
 #include "query/query_errors.h"
 #include "storage/data_file_persistence.h"
@@ -47,6 +48,7 @@
 #include "ui/close_dialog.h"
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
+#include "ui/history_dialogs.h"
 #include "ui/hit_name_delegate.h"
 #include "ui/lock_keys.h"
 #include "ui/message_box.h"
@@ -186,6 +188,8 @@ void TfrmMain::ConnectHandlers() {
       {btnDelete, &TfrmMain::btnDeleteClick},
       {btnRename, &TfrmMain::btnRenameClick},
       {btnFind, &TfrmMain::btnFindClick},
+      {btnHistory, &TfrmMain::btnHistoryClick},
+      {btnDeletedCards, &TfrmMain::btnDeletedCardsClick},
       {btnHelp, &TfrmMain::btnHelpClick},
       {dxBarLargeButton8, &TfrmMain::dxBarLargeButton8Click}};
   for (const auto& [action, handler] : commands) {
@@ -452,7 +456,7 @@ void TfrmMain::UpdateCardCommands() {
   gridNamesModel->Reload();
   const int rows = gridNamesModel->rowCount();
   const bool visible = rows >= 1;
-  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf})
+  for (QAction* action : {btnRename, btnDelete, btnPrint, btnExportPdf, btnHistory})
     action->setEnabled(visible);
   gridNames->setEnabled(visible);
   gridNames->setAccessibleDescription(rows == 1 ? tr("1 card") : tr("%1 cards").arg(rows));
@@ -513,6 +517,40 @@ void TfrmMain::btnDeleteClick() {
       tr("Are you sure you want to delete '%1'?").arg(ToQString(Commands().CurrentName())));
   frmConfirm->lblConfirm->adjustSize();
   if (frmConfirm->exec() == mrOk) Commands().DeleteCurrent();
+  UpdateCardCommands();
+}
+
+void TfrmMain::btnHistoryClick() {
+  if (zebCards.RecordCount() < 1) return;
+  const int id = Commands().CurrentId();
+  const double created = zebCards.FieldByName(kCardDateCreated).AsDateTime();
+  const std::string history = HistoryPathFor(Persistence().DataFileName);
+  HistoryDialog dialog(history, ReadWaiting([&] { return ListCardVersions(history, id, created); }),
+                       this);
+  if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
+  ShowRestored([&] { RestoreVersion(zebCards, Commands(), *dialog.Chosen()); });
+}
+
+void TfrmMain::btnDeletedCardsClick() {
+  const std::string history = HistoryPathFor(Persistence().DataFileName);
+  DeletedCardsDialog dialog(history, ReadWaiting([&] { return ListDeletedCards(history); }), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ShowRestored([&] {
+    for (const CardVersion& version : dialog.Chosen()) {
+      CardVersion as_deleted = version;
+      as_deleted.End = VersionEnd::kDeleted;  // always a card of its own
+      RestoreVersion(zebCards, Commands(), as_deleted);
+    }
+  });
+}
+
+// Restores with every card shown, so that the restored card can be shown.
+void TfrmMain::ShowRestored(const std::function<void()>& restore) {
+  edtSearch->clear();
+  UpdateCardCommands();
+  restore();
+  gridNamesModel->Resort();
+  SyncGridWithTable();
   UpdateCardCommands();
 }
 

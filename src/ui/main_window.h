@@ -84,6 +84,9 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void btnRenameClick();
   void btnDeleteClick();
   void btnFindClick();
+  // History and Deleted Cards: a restore is an ordinary unsaved change.
+  void btnHistoryClick();
+  void btnDeletedCardsClick();
   void btnSaveClick();
   void btnPrintClick();
   void btnExportPdfClick();
@@ -130,6 +133,7 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void ShowWhyTheBodyIsEmpty();
   CardFileSession::CloseAnswer AskToSaveChanges();
   void SyncGridWithTable();
+  void ShowRestored(const std::function<void()>& restore);
   void SyncGridLater();
   // The search box's keys: Escape clears the search, Enter and Down go to the
   // card list; Up from the list's first card comes back. True when handled.

@@ -98,6 +98,13 @@ void MainWindowUi::CreateActions(QMainWindow& window) {
   btnFind = make("btnFind", QObject::tr("&Find"), QObject::tr("Find"),
                  CommandIcon("edit-find", QStyle::SP_FileDialogContentsView));
   btnFind->setShortcut(Qt::Key_F3);
+  btnHistory = make("btnHistory", QObject::tr("&History"), QObject::tr("Earlier versions of the card"),
+                    CommandIcon("document-open-recent", QStyle::SP_BrowserReload));
+  btnHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  btnDeletedCards =
+      make("btnDeletedCards", QObject::tr("Deleted Cards"), QObject::tr("Bring back deleted cards"),
+           CommandIcon("user-trash", QStyle::SP_TrashIcon));
+  btnDeletedCards->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
   dxBarLargeButton2 = make("dxBarLargeButton2", QObject::tr("Paste"), QObject::tr("Paste"),
                            CommandIcon("edit-paste", QStyle::SP_DialogApplyButton));
   btnCut = make("btnCut", QObject::tr("Cut"), QObject::tr("Cut"),
@@ -152,6 +159,8 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   file->AddLargeButton(btnExportPdf);
   RibbonGroup* cards = dxRibbon1->AddGroup(home, QObject::tr("Cards"));
   for (QAction* action : {btnNew, btnDelete, btnRename, btnFind}) cards->AddLargeButton(action);
+  RibbonGroup* history = dxRibbon1->AddGroup(home, QObject::tr("History"));
+  for (QAction* action : {btnHistory, btnDeletedCards}) history->AddLargeButton(action);
   RibbonGroup* clipboard = dxRibbon1->AddGroup(home, QObject::tr("Clipboard"));
   clipboard->AddLargeButton(dxBarLargeButton2);
   clipboard->AddSmallButtons({btnCut, dxBarButton1});

@@ -40,6 +40,8 @@ struct MainWindowUi {
   QAction* btnDelete = nullptr;
   QAction* btnRename = nullptr;
   QAction* btnFind = nullptr;
+  QAction* btnHistory = nullptr;
+  QAction* btnDeletedCards = nullptr;
   QAction* dxBarLargeButton2 = nullptr;  // Paste
   QAction* btnCut = nullptr;
   QAction* dxBarButton1 = nullptr;  // Copy

@@ -46,6 +46,28 @@ TEST_F(SettingsFileTest, AMissingFileGivesEveryDefault) {
   EXPECT_EQ(settings.FontSize, 10);
   EXPECT_EQ(settings.DataFileName, "/opt/notavo/mydata.data");
   EXPECT_EQ(settings.HelpFileName, "/opt/notavo/notavo.chm");
+  EXPECT_EQ(settings.History, HistoryLimits());
+}
+
+TEST_F(SettingsFileTest, TheHistorysLimitsAreReadAndWrittenBackOnlyWhenChanged) {
+  WriteFile("[history]\nkept_versions=10\nkept_days=-3\ndeleted_days=30\nminimum_mib=1\n");
+  Settings settings = ReadSettings(ProfileFile(path), "/p/");
+  EXPECT_EQ(settings.History.KeptVersions, 10);
+  EXPECT_EQ(settings.History.KeptDays, 0) << "a negative number keeps none";
+  EXPECT_EQ(settings.History.DeletedDays, 30);
+  EXPECT_EQ(settings.History.SizeFactor, 2);
+  EXPECT_EQ(settings.History.MinimumBytes, 1 << 20);
+
+  std::filesystem::remove(path);
+  ProfileFile file(path);
+  settings.History = HistoryLimits();
+  WriteSettings(file, settings);
+  file.Save();
+  EXPECT_EQ(ReadFile().find("[history]"), std::string::npos);
+  settings.History.KeptVersions = 7;
+  WriteSettings(file, settings);
+  file.Save();
+  EXPECT_EQ(ReadSettings(ProfileFile(path), "/p/").History.KeptVersions, 7);
 }
 
 TEST_F(SettingsFileTest, OddValuesFallBackOrAreRead) {

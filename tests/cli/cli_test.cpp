@@ -597,6 +597,80 @@ TEST_F(CliTest, LoadFailuresPrintTheSystemsMessage) {
   EXPECT_EQ(ReadFile(Path("bad.data")), "NOT A CARD FILE");
 }
 
+// Fields of the text listings after the version number and the time.
+std::vector<std::string> ListedFields(const std::string& listing) {
+  std::vector<std::string> fields;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream parts(line);
+    std::string part;
+    std::getline(parts, part, '\t');
+    std::string kept = part;
+    std::getline(parts, part, '\t');  // the time, which differs from run to run
+    while (std::getline(parts, part, '\t')) kept += "|" + part;
+    fields.push_back(kept);
+  }
+  return fields;
+}
+
+TEST_F(CliTest, EditsRenamesAndDeletionsAreKeptAndRestored) {
+  Ok({"create", "cards.data"});
+  Ok({"add", "cards.data", "Alpha", "--body", "one"});
+  Ok({"add", "cards.data", "Beta", "--body", "first line\nsecond"});
+  const std::string data_without_history = ReadFile(Path("cards.data"));
+  Ok({"edit", "cards.data", "1", "--body", "two"});
+  Ok({"edit", "cards.data", "1", "--body", "two"});  // replaces nothing
+  Ok({"rename", "cards.data", "1", "Aleph"});
+  Ok({"delete", "cards.data", "2"});
+  EXPECT_EQ(std::filesystem::status(Path("cards.data.history")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  EXPECT_EQ(ListedFields(Ok({"history", "cards.data", "1"})),
+            (std::vector<std::string>{"2|renamed|3|Alpha", "1|edited|3|Alpha"}));
+  EXPECT_EQ(ListedFields(Ok({"history", "cards.data", "--deleted"})),
+            (std::vector<std::string>{"3|2|Beta|first line"}));
+  const std::string json = Ok({"history", "cards.data", "--deleted", "--format", "json"});
+  EXPECT_NE(json.find(R"("version": 3, "id": 2, "name": "Beta", "change": "deleted")"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("first_line": "first line")"), std::string::npos) << json;
+  EXPECT_EQ(Ok({"history", "cards.data", "7"}), "");
+
+  EXPECT_EQ(Ok({"restore", "cards.data", "1"}), "1\n");
+  EXPECT_EQ(Ok({"show", "cards.data", "1"}), "one");
+  EXPECT_EQ(Ok({"restore", "cards.data", "2"}), "1\n");
+  // Beta's ID is free again after its deletion and goes to the next new card.
+  Ok({"add", "cards.data", "Delta", "--body", "not Beta"});
+  EXPECT_EQ(Ok({"history", "cards.data", "2"}), "") << "Delta's own history, not Beta's";
+  EXPECT_EQ(Ok({"restore", "cards.data", "3", "--format", "json"}),
+            "{\"id\": 3, \"name\": \"Beta\", \"restored\": \"new card\"}\n");
+  EXPECT_EQ(Ok({"restore", "cards.data", "3"}), "4\n");
+  EXPECT_EQ(Ok({"list", "cards.data"}),
+            "1\tAlpha\n2\tDelta\n3\tBeta\n4\tBeta (restored)\n");
+  EXPECT_EQ(Ok({"show", "cards.data", "4"}), "first line\nsecond");
+  EXPECT_EQ(Ok({"show", "cards.data", "2"}), "not Beta");
+  EXPECT_EQ(ListedFields(Ok({"history", "cards.data", "1"})),
+            (std::vector<std::string>{"5|renamed|3|Aleph", "4|edited|3|Aleph", "2|renamed|3|Alpha",
+                                      "1|edited|3|Alpha"}));
+  EXPECT_EQ(Fails({"restore", "cards.data", "99"}).find("No version 99"), 0u);
+
+  // A save whose versions cannot be kept fails before the data file is
+  // replaced; once it can, the data file comes out the same.
+  std::filesystem::remove(Path("cards.data.history"));
+  WriteFile(Path("cards.data"), data_without_history);
+  Ok({"edit", "cards.data", "1", "--body", "two"});
+  const std::string with_history = ReadFile(Path("cards.data"));
+  std::filesystem::rename(Path("cards.data.history"), Path("kept.history"));
+  WriteFile(Path("cards.data"), data_without_history);
+  std::filesystem::create_directory(Path("cards.data.history"));  // no history can be made
+  EXPECT_NE(Fails({"edit", "cards.data", "1", "--body", "two"}), "");
+  EXPECT_EQ(ReadFile(Path("cards.data")), data_without_history)
+      << "a save whose versions cannot be kept replaces nothing";
+  std::filesystem::remove(Path("cards.data.history"));
+  Ok({"edit", "cards.data", "1", "--body", "two"});
+  EXPECT_EQ(ReadFile(Path("cards.data")), with_history);
+}
+
 TEST_F(CliTest, CommandLinesItDoesNotUnderstandExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -614,6 +688,12 @@ TEST_F(CliTest, CommandLinesItDoesNotUnderstandExitWithTwo) {
       {"list", "cards.data", "--search", "a", "--in", "titles"},
       {"export", "cards.data", "--format", "xml"},
       {"export", "cards.data", "--format"},
+      {"history", "cards.data"},
+      {"history", "cards.data", "1", "--deleted"},
+      {"history", "cards.data", "1", "--format", "csv"},
+      {"list", "cards.data", "--deleted"},
+      {"restore", "cards.data"},
+      {"restore", "cards.data", "-1"},
   };
   for (const auto& arguments : cases) {
     const Outcome run = Cli(arguments);
@@ -623,7 +703,7 @@ TEST_F(CliTest, CommandLinesItDoesNotUnderstandExitWithTwo) {
   }
   const std::string help = Ok({"--help"});
   for (const char* command : {"create", "check", "list", "show", "add", "edit", "rename", "delete",
-                              "export", "import", "salvage"}) {
+                              "export", "import", "salvage", "history", "restore"}) {
     EXPECT_NE(help.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
 }

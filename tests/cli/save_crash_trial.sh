@@ -2,6 +2,8 @@
 # Kills notavo-cli saves of a realistic card file at random moments, then
 # checks what a crash may leave: the data file loads with the old or the new
 # cards, the backup loads, and the next save removes every temporary file.
+# Then edits of one card are killed likewise: the history stays readable
+# and holds every body the data file ever held but its current one.
 # Then the same on a small file system that fills up (needs root for the
 # mount; skipped with a message otherwise).
 #   save_crash_trial.sh NOTAVO_CLI CARD_GENERATOR [CARDS] [TRIALS]
@@ -49,13 +51,17 @@ start=$(date +%s%N)
 duration_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 before=$(card_count "$data")
 
-for trial in $(seq 1 "$trials"); do
-  "$cli" add "$data" "Trial $trial" --body "killed at a random moment" > /dev/null 2>&1 &
-  pid=$!
+# Kills the process at a random moment of a whole command's duration.
+kill_at_random_moment() {
   sleep "$(awk -v max="$duration_ms" -v seed="$RANDOM" \
     'BEGIN { srand(seed); printf "%.3f", rand() * max / 1000 }')"
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+for trial in $(seq 1 "$trials"); do
+  "$cli" add "$data" "Trial $trial" --body "killed at a random moment" > /dev/null 2>&1 &
+  kill_at_random_moment $!
   after=$(card_count "$data") || fail "trial $trial: the data file does not load"
   [ "$after" = "$before" ] || [ "$after" = $((before + 1)) ] ||
     fail "trial $trial: $before cards became $after"
@@ -66,6 +72,32 @@ done
 "$cli" add "$data" "After the trials" > /dev/null
 [ "$(leftovers "$work/files")" = 0 ] || fail "temporary files remain after a complete save"
 echo "$trials killed saves of $before cards: data file and backup always loaded"
+
+# A body of n bytes, so that the history's listing (which gives sizes) tells
+# the versions apart.
+body_of_size() {
+  head -c "$1" < /dev/zero | tr '\0' x
+}
+id=$("$cli" add "$data" "History trial" --body "$(body_of_size 1)")
+held=" 1 "  # the body sizes the data file held after each trial
+for trial in $(seq 1 "$trials"); do
+  "$cli" edit "$data" "$id" --body "$(body_of_size $((trial + 1)))" > /dev/null 2>&1 &
+  kill_at_random_moment $!
+  current=$("$cli" show "$data" "$id" | wc -c) || fail "trial $trial: the data file does not load"
+  case "$held" in *" $current "*) ;; *) held="$held$current " ;; esac
+  listing=$("$cli" history "$data" "$id" 2> "$work/history.err") ||
+    fail "trial $trial: the history cannot be read: $(cat "$work/history.err")"
+  listed=" $(echo "$listing" | cut -f4 | tr '\n' ' ')"
+  for size in $held; do
+    [ "$size" = "$current" ] && continue
+    case "$listed" in *" $size "*) ;; *) fail "trial $trial: the version of $size bytes is lost" ;; esac
+  done
+done
+"$cli" edit "$data" "$id" --body "after the trials" 2> "$work/after.err" > /dev/null
+grep -q "history" "$work/after.err" && echo "a torn history end was cut: $(cat "$work/after.err")"
+"$cli" history "$data" "$id" > /dev/null 2> "$work/history.err"
+[ ! -s "$work/history.err" ] || fail "damage remains after a complete save: $(cat "$work/history.err")"
+echo "$trials killed edits: the history always read and held every body the data file held"
 
 # A full disk: room for the data file (the backup is the same file) and
 # little more, so that the next save runs out of space.

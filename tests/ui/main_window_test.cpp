@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 #include <memory>
 
@@ -459,6 +460,51 @@ class MainWindowTest : public QObject {
     // erasing the search enables the commands again
     QVERIFY(window_->btnRename->isEnabled());
     // a deletion is an unsaved change
+    QVERIFY(window_->HasUnsavedChanges());
+  }
+
+  void historyAndDeletedCardsRestoreAsUnsavedChanges() {
+    Start();
+    AddCardWithBody("Alpha", "one");
+    window_->btnSave->trigger();
+    QTest::keyClicks(window_->memText, " two");
+    window_->btnSave->trigger();
+    script_.Then([](QWidget* dialog) {
+      auto* versions = dialog->findChild<QTreeWidget*>("historyVersions");
+      QVERIFY(versions != nullptr);
+      QCOMPARE(versions->topLevelItemCount(), 1);
+      QCOMPARE(versions->topLevelItem(0)->text(1), QString("Edited"));
+      QCOMPARE(dialog->findChild<QPlainTextEdit*>("historyText")->toPlainText(), QString("one"));
+      dialog->findChild<QPushButton*>("btnRestore")->click();
+    });
+    // Ctrl+H, wherever the focus is
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_->gridNames, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(script_.Done());
+    QCOMPARE(window_->memText->toPlainText(), QString("one"));
+    QVERIFY(window_->HasUnsavedChanges());
+    window_->btnSave->trigger();
+
+    script_.Then(ClickButton("cmdYes"));
+    window_->btnDelete->trigger();
+    window_->btnSave->trigger();
+    QCOMPARE(ListedNames(), QStringList());
+    AddCard("Alpha");
+    script_.Then([](QWidget* dialog) {
+      auto* cards = dialog->findChild<QTableView*>("deletedCards");
+      QVERIFY(cards != nullptr);
+      QCOMPARE(cards->model()->rowCount(), 1);
+      QCOMPARE(cards->model()->index(0, 0).data().toString(), QString("Alpha"));
+      QCOMPARE(cards->model()->index(0, 2).data().toString(), QString("one"));
+      QVERIFY(cards->selectionModel()->isRowSelected(0));
+      dialog->findChild<QPushButton*>("btnRestore")->click();
+    });
+    window_->btnDeletedCards->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(ListedNames(), (QStringList{"Alpha", "Alpha (restored)"}));
+    QCOMPARE(CurrentName(), QString("Alpha (restored)"));
+    QCOMPARE(window_->memText->toPlainText(), QString("one"));
     QVERIFY(window_->HasUnsavedChanges());
   }
 

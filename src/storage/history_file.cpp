@@ -1,0 +1,360 @@
+#include "storage/history_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "storage/checksum.h"
+#include "storage/file_helpers.h"
+#include "storage/file_replacement.h"
+#include "storage/file_stream.h"
+#include "storage/history_reader.h"
+#include "storage/little_endian.h"
+#include "table/errors.h"
+#include "text/stream_errors.h"
+
+namespace notavo {
+
+namespace {
+
+constexpr int64_t kHeaderBytes = kHistoryHeaderSize;
+
+// Where the intact records end and the number the next version gets.
+struct IntactEnd {
+  int64_t Offset = kHeaderBytes;
+  uint64_t NextNumber = 1;
+};
+
+std::unique_ptr<FileStream> OpenToAppend(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    throw EFCreateError(
+        FormatMessage(kCannotCreateFile, {FullPathForMessage(path), std::strerror(errno)}));
+  }
+  return std::make_unique<FileStream>(descriptor);
+}
+
+std::string ReadAt(FileStream& file, int64_t offset, size_t count) {
+  std::string bytes(count, '\0');
+  file.SetPosition(offset);
+  bytes.resize(file.Read(bytes.data(), count));
+  return bytes;
+}
+
+// The usual case reads only the last record's head, found by its trailer;
+// after a crash or damage at the end the whole file is read once.
+IntactEnd FindIntactEnd(FileStream& file) {
+  const int64_t size = file.Size();
+  if (size == kHeaderBytes) return {};
+  if (size >= kHeaderBytes + static_cast<int64_t>(kRecordHeadSize + kRecordTrailerSize)) {
+    const std::string trailer = ReadAt(file, size - kRecordTrailerSize, kRecordTrailerSize);
+    const uint64_t length = LoadLittleEndian<uint64_t>(trailer.data());
+    if (length <= static_cast<uint64_t>(size - kHeaderBytes)) {
+      const int64_t start = size - static_cast<int64_t>(length);
+      const std::string fixed = ReadAt(file, start, kRecordHeadSize);
+      const std::optional<VersionSummary> last =
+          DecodeRecordHead(ReadAt(file, start, RecordHeadLength(fixed)), start);
+      if (last && last->Length == length) return {size, last->Number + 1};
+    }
+  }
+  HistoryReader reader(file);
+  IntactEnd end;
+  while (const std::optional<VersionSummary> record = reader.Next()) {
+    end.Offset = record->Offset + static_cast<int64_t>(record->Length);
+    end.NextNumber = std::max(end.NextNumber, record->Number + 1);
+  }
+  return end;
+}
+
+// Never replaces a file: an earlier damaged history may still be read by hand.
+std::string SetAside(const std::string& path) {
+  for (int number = 1;; ++number) {
+    const std::string aside = path + ".damaged-" + std::to_string(number);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      return aside;
+    }
+    if (errno != EEXIST) {
+      throw Exception(WithSystemReason(
+          FormatMessage("The history file %s could not be kept aside.", {PathInMessage(path)}),
+          errno));
+    }
+  }
+}
+
+void WriteAll(FileStream& file, std::string_view bytes) {
+  file.WriteBuffer(bytes.data(), bytes.size());
+}
+
+void WriteRecord(FileStream& file, uint64_t number, const CardVersion& version) {
+  const std::string_view text = version.Text ? std::string_view(*version.Text) : "";
+  const std::string head = EncodeRecordHead(number, version, Crc32(text));
+  WriteAll(file, head);
+  WriteAll(file, text);
+  WriteAll(file, EncodeRecordTrailer(head.size() + text.size() + kRecordTrailerSize));
+}
+
+// A full disk may refuse even this; the next append then cuts the rest.
+void TryToCut(FileStream& file, int64_t size) {
+  try {
+    file.SetSize(size);
+  } catch (const Exception&) {
+  }
+}
+
+void SyncOrRaise(bool synced) {
+  if (!synced) throw EWriteError(WithSystemReason(kStreamWriteError, errno));
+}
+
+std::string DamageMessage(const std::string& path, const HistoryDamage& damage) {
+  if (damage.AtEnd) {
+    return FormatMessage(
+        "The history file %s ends in an incomplete record (%s bytes), left by an interrupted "
+        "save or damaged; it is left out.",
+        {PathInMessage(path), std::to_string(damage.Length)});
+  }
+  return FormatMessage(
+      "The history file %s has %s damaged bytes at offset %s; the versions they held are left "
+      "out.",
+      {PathInMessage(path), std::to_string(damage.Length), std::to_string(damage.Offset)});
+}
+
+// Opens the history file to read; none when there is none.
+std::unique_ptr<FileStream> OpenToRead(const std::string& path) {
+  if (!FileExists(path)) return nullptr;
+  return std::make_unique<FileStream>(path, FileStream::Mode::kOpenRead);
+}
+
+[[noreturn]] void NotAHistoryFile(const std::string& path) {
+  throw Exception(
+      FormatMessage("%s is no history file of Torvane Notavo.", {PathInMessage(path)}));
+}
+
+// Every record the reader finds, in file order; the reader's damage becomes problems.
+template <typename Visit>
+void ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
+                    Visit visit) {
+  std::unique_ptr<HistoryReader> reader;
+  try {
+    reader = std::make_unique<HistoryReader>(file);
+  } catch (const EReadError&) {
+    NotAHistoryFile(path);
+  }
+  while (const std::optional<VersionSummary> record = reader->Next()) visit(*reader, *record);
+  for (const HistoryDamage& damage : reader->Damage()) {
+    listing.Problems.push_back(DamageMessage(path, damage));
+  }
+}
+
+HistoryListing ListVersions(const std::string& path,
+                            const std::function<bool(const VersionSummary&)>& wanted) {
+  HistoryListing listing;
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  if (!file) return listing;
+  ForEachVersion(path, *file, listing, [&](HistoryReader&, const VersionSummary& record) {
+    if (wanted(record)) listing.Versions.push_back(record);
+  });
+  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  return listing;
+}
+
+std::string FirstLineOf(std::string start) {
+  const size_t line_end = start.find_first_of("\r\n");
+  if (line_end != std::string::npos) start.resize(line_end);
+  return start;
+}
+
+// What the rewrite needs to know of each card: its number of versions and
+// when it was last deleted.
+struct CardTally {
+  uint32_t Versions = 0;
+  double Deleted = 0;
+};
+
+class KeptVersions {
+ public:
+  KeptVersions(const HistoryLimits& limits, double now) : limits_(limits), now_(now) {}
+
+  void Count(const VersionSummary& record) {
+    CardTally& tally = tallies_[record.Id];
+    ++tally.Versions;
+    if (record.End == VersionEnd::kDeleted) tally.Deleted = std::max(tally.Deleted, record.Replaced);
+  }
+  // Asked once per record, in file order (oldest first), in each pass.
+  bool Keeps(const VersionSummary& record) {
+    const CardTally& tally = tallies_[record.Id];
+    const uint32_t newer = tally.Versions - ++seen_[record.Id];
+    if (now_ - record.Replaced <= limits_.KeptDays) return true;
+    const bool deletion_expired = tally.Deleted != 0 && now_ - tally.Deleted > limits_.DeletedDays;
+    return !deletion_expired && newer < static_cast<uint32_t>(std::max(limits_.KeptVersions, 0));
+  }
+  void StartPass() { seen_.clear(); }
+
+ private:
+  const HistoryLimits& limits_;
+  double now_;
+  std::unordered_map<int32_t, CardTally> tallies_;
+  std::unordered_map<int32_t, uint32_t> seen_;
+};
+
+}  // namespace
+
+std::string HistoryPathFor(std::string_view data_file_name) {
+  return std::string(data_file_name) + ".history";
+}
+
+int64_t HistoryLimits::SizeLimit(int64_t data_file_size) const {
+  return std::max(MinimumBytes, data_file_size * SizeFactor);
+}
+
+void AppendToHistory(const std::string& path, const std::vector<CardVersion>& versions,
+                     const HistoryLimits& limits, int64_t data_file_size, double now,
+                     const HistoryNotice& notice, FileOperations& operations) {
+  if (versions.empty()) return;
+  std::unique_ptr<FileStream> file = OpenToAppend(path);
+  int64_t size = file->Size();
+  std::optional<uint64_t> rewritten_size;
+  if (size > 0) rewritten_size = DecodeHistoryHeader(ReadAt(*file, 0, kHistoryHeaderSize));
+  if (size > 0 && !rewritten_size) {
+    file.reset();
+    const std::string aside = SetAside(path);
+    notice(FormatMessage("%s was no history file of Torvane Notavo; it is kept as %s and a new "
+                         "history begins.",
+                         {PathInMessage(path), PathInMessage(aside)}));
+    file = OpenToAppend(path);
+    size = 0;
+  }
+  const bool created = size == 0;
+  IntactEnd end;
+  if (created) {
+    WriteAll(*file, EncodeHistoryHeader(0));
+  } else {
+    end = FindIntactEnd(*file);
+    if (end.Offset < size) {
+      notice(FormatMessage(
+          "The history file %s ended in an incomplete record, left by an interrupted save; its "
+          "last %s bytes were cut off.",
+          {PathInMessage(path), std::to_string(size - end.Offset)}));
+      file->SetSize(end.Offset);
+    }
+    file->SetPosition(end.Offset);
+  }
+  try {
+    uint64_t number = end.NextNumber;
+    for (const CardVersion& version : versions) WriteRecord(*file, number++, version);
+    SyncOrRaise(operations.SyncFile(file->Descriptor()));
+  } catch (const Exception&) {
+    // The save fails and the data file stays: what it holds is no version yet.
+    TryToCut(*file, end.Offset);
+    throw;
+  }
+  if (created) SyncOrRaise(operations.SyncFolder(ExtractDir(path)));
+  const int64_t grown_to = file->Size();
+  file->Close();
+  const int64_t limit = limits.SizeLimit(data_file_size);
+  if (grown_to > limit && grown_to - static_cast<int64_t>(rewritten_size.value_or(0)) > limit / 4) {
+    DropOldVersions(path, limits, now, operations);
+  }
+}
+
+void DropOldVersions(const std::string& path, const HistoryLimits& limits, double now,
+                     FileOperations& operations) {
+  FileStream source(path, FileStream::Mode::kOpenRead);
+  HistoryListing ignored;
+  KeptVersions kept(limits, now);
+  ForEachVersion(path, source, ignored,
+                 [&](HistoryReader&, const VersionSummary& record) { kept.Count(record); });
+  // The header tells the size after the rewrite, so it is known before writing.
+  uint64_t kept_size = kHistoryHeaderSize;
+  ForEachVersion(path, source, ignored, [&](HistoryReader&, const VersionSummary& record) {
+    if (kept.Keeps(record)) kept_size += record.Length;
+  });
+  kept.StartPass();
+  FileReplacement replacement(path, LinkHandling::kReplaceTheLink, operations);
+  ByteStream& target = replacement.Stream();
+  const std::string header = EncodeHistoryHeader(kept_size);
+  target.WriteBuffer(header.data(), header.size());
+  ForEachVersion(path, source, ignored, [&](HistoryReader&, const VersionSummary& record) {
+    if (!kept.Keeps(record)) return;
+    source.SetPosition(record.Offset);
+    target.CopyFrom(source, static_cast<int64_t>(record.Length));
+  });
+  replacement.Commit();
+}
+
+HistoryListing ListCardVersions(const std::string& path, int32_t id,
+                                std::optional<double> created) {
+  return ListVersions(path, [id, created](const VersionSummary& record) {
+    return record.Id == id && (!created || record.Created == *created);
+  });
+}
+
+// Read while the reader passes by: the body's start is then mostly in its buffer.
+HistoryListing ListDeletedCards(const std::string& path) {
+  HistoryListing listing;
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  if (!file) return listing;
+  ForEachVersion(path, *file, listing, [&](HistoryReader& reader, const VersionSummary& record) {
+    if (record.End != VersionEnd::kDeleted) return;
+    listing.Versions.push_back(record);
+    listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
+  });
+  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  std::reverse(listing.FirstLines.begin(), listing.FirstLines.end());
+  return listing;
+}
+
+namespace {
+
+CardVersion VersionWithText(HistoryReader& reader, const VersionSummary& record,
+                            const std::string& path) {
+  CardVersion version{record.Id, record.Name, {}, record.Created, record.Replaced, record.End};
+  try {
+    version.Text = reader.ReadText(record);
+  } catch (const EReadError&) {
+    throw Exception(FormatMessage("The version %s in %s is damaged.",
+                                  {std::to_string(record.Number), PathInMessage(path)}));
+  }
+  return version;
+}
+
+}  // namespace
+
+CardVersion ReadListedVersion(const std::string& path, const VersionSummary& version) {
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  if (!file) {
+    throw Exception(FormatMessage("No version %s is in the history of %s.",
+                                  {std::to_string(version.Number), PathInMessage(path)}));
+  }
+  HistoryReader reader(*file);
+  // A rewrite since the listing moves records: the number tells.
+  const std::optional<VersionSummary> still = reader.RecordAt(version.Offset);
+  if (!still || still->Number != version.Number) {
+    throw Exception(FormatMessage("The history of %s changed meanwhile; list it again.",
+                                  {PathInMessage(path)}));
+  }
+  return VersionWithText(reader, *still, path);
+}
+
+CardVersion ReadCardVersion(const std::string& path, uint64_t number) {
+  const std::unique_ptr<FileStream> file = OpenToRead(path);
+  std::optional<CardVersion> found;
+  HistoryListing ignored;
+  if (file) {
+    ForEachVersion(path, *file, ignored, [&](HistoryReader& reader, const VersionSummary& record) {
+      if (!found && record.Number == number) found = VersionWithText(reader, record, path);
+    });
+  }
+  if (!found) {
+    throw Exception(FormatMessage("No version %s is in the history of %s.",
+                                  {std::to_string(number), PathInMessage(path)}));
+  }
+  return std::move(*found);
+}
+
+}  // namespace notavo

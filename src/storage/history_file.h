@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/file_operations.h"
+#include "storage/history_limits.h"
+#include "storage/history_record.h"
+
+namespace notavo {
+
+// The history file of a data file: "<data file>.history", beside the data
+// file's real path. It keeps the versions of cards that saves replaced or
+// deleted, appended in order; the data file itself never changes for it.
+// Its byte layout is described in docs/history-file.md.
+std::string HistoryPathFor(std::string_view data_file_name);
+
+// Something the user is told (a torn end cut off, damage skipped).
+using HistoryNotice = std::function<void(const std::string& message)>;
+
+// Appends the versions to the history file at path and waits until they are
+// on the device; creates the file (mode 0600) when missing. The caller holds
+// the data file's lock, which keeps every other writer away. A torn end left
+// by an interrupted save is cut off first and the user told; a file that is
+// no history file is kept aside ("<path>.damaged-<n>") and a new one begun.
+// A symbolic link at path is refused: nothing is written through it. When
+// the file has outgrown its size limit (by a quarter of the limit since its
+// last rewrite, so that a history of only kept versions is not rewritten at
+// every save), the versions beyond the limits are dropped by writing the
+// file anew (temporary file, sync, rename). `now` is the date-time that ages
+// are measured from. Failures raise EFCreateError, EWriteError or Exception
+// with the file's name; the data file is then not to be replaced.
+void AppendToHistory(const std::string& path, const std::vector<CardVersion>& versions,
+                     const HistoryLimits& limits, int64_t data_file_size, double now,
+                     const HistoryNotice& notice,
+                     FileOperations& operations = FileOperations::System());
+
+// Writes the history file anew with only the versions the limits keep.
+void DropOldVersions(const std::string& path, const HistoryLimits& limits, double now,
+                     FileOperations& operations = FileOperations::System());
+
+// Versions as listed, newest first, with a message for each stretch of
+// damage met on the way (the versions it held are left out).
+struct HistoryListing {
+  std::vector<VersionSummary> Versions;
+  // For the deleted cards: the first line of each body (at most
+  // kFirstLineLimit bytes of it, unchecked), at the same places as Versions.
+  std::vector<std::string> FirstLines;
+  std::vector<std::string> Problems;
+};
+inline constexpr size_t kFirstLineLimit = 200;
+
+// Reads the history file on demand; a missing file is an empty history.
+// Fails with Exception "%s is no history file of Torvane Notavo." and as
+// FileStream does when it cannot be opened.
+// A card's versions: those of its ID, and when `created` is given only those
+// of that creation time, as an ID may be given again once its card is deleted.
+HistoryListing ListCardVersions(const std::string& path, int32_t id,
+                                std::optional<double> created = std::nullopt);
+// The last version of every card deleted: each deletion's record, with the
+// first line of its body, read on the way.
+HistoryListing ListDeletedCards(const std::string& path);
+// The version with the number, body included. Fails with Exception "No
+// version %s is in the history of %s." or "The version %s in %s is damaged.".
+CardVersion ReadCardVersion(const std::string& path, uint64_t number);
+// The listed version, body included, without a search: its record is where
+// the listing found it. Fails as ReadCardVersion does.
+CardVersion ReadListedVersion(const std::string& path, const VersionSummary& version);
+
+}  // namespace notavo

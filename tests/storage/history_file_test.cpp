@@ -1,0 +1,300 @@
+#include "storage/history_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "storage/history_record.h"
+
+namespace notavo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteAll(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+CardVersion Version(int32_t id, std::string name, std::optional<std::string> text,
+                    double replaced = 46000, VersionEnd end = VersionEnd::kEdited) {
+  return CardVersion{id, std::move(name), std::move(text), 45000.25, replaced, end};
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::vector<uint64_t> Numbers(const HistoryListing& listing) {
+  std::vector<uint64_t> numbers;
+  for (const VersionSummary& version : listing.Versions) numbers.push_back(version.Number);
+  return numbers;
+}
+
+class HistoryFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("notavo-history-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    path_ = HistoryPathFor((folder_ / "cards.data").string());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Append(const std::vector<CardVersion>& versions, const HistoryLimits& limits = {}) {
+    AppendToHistory(path_, versions, limits, 1000, 46000,
+                    [this](const std::string& message) { notices_.push_back(message); });
+  }
+  // Three saves: Alpha edited twice, Beta renamed, Gamma deleted.
+  void AppendThreeSaves() {
+    Append({Version(1, "Alpha", "first body"), Version(2, "Beta", std::nullopt, 46000,
+                                                         VersionEnd::kRenamed)});
+    Append({Version(1, "Alpha", "second body")});
+    Append({Version(3, "Gamma", "line one\nline two", 46001, VersionEnd::kDeleted)});
+  }
+
+  fs::path folder_;
+  std::string path_;
+  std::vector<std::string> notices_;
+};
+
+// The layout as docs/history-file.md gives it, written out by hand.
+TEST_F(HistoryFileTest, TheBytesAreAsDocumented) {
+  AppendToHistory(path_,
+                  {Version(1, "Alpha", "first body", 46000.5),
+                   Version(3, "Gamma", "line one\nline two", 46000.5, VersionEnd::kDeleted)},
+                  {}, 0, 46000.5, [](const std::string&) {});
+  const std::string expected =
+      "Notavo history\x01\x00"s + std::string(8, '\0') +
+      // magic, head CRC, number 1, ID 1, edited, has a body, name of 5
+      "NHv1\x18\xef\xb7\x2b" "\x01\0\0\0\0\0\0\0" "\x01\0\0\0" "\x01\x01\x05\x00"
+      // created 45000.25, replaced 46000.5
+      "\0\0\0\0\x08\xf9\xe5\x40" "\0\0\0\0\x10\x76\xe6\x40"
+      // body of 10 bytes and its CRC, name, body, whole length 75
+      "\x0a\0\0\0\0\0\0\0" "\x98\xc3\xd8\x57" "Alpha" "first body" "\x4b\0\0\0\0\0\0\0"
+      "NHv1\x5d\xf7\x5b\xc3" "\x02\0\0\0\0\0\0\0" "\x03\0\0\0" "\x03\x01\x05\x00"
+      "\0\0\0\0\x08\xf9\xe5\x40" "\0\0\0\0\x10\x76\xe6\x40"
+      "\x11\0\0\0\0\0\0\0" "\xee\x67\x1e\x91" "Gamma" "line one\nline two"
+      "\x52\0\0\0\0\0\0\0"s;
+  EXPECT_EQ(ReadAll(path_), expected);
+}
+
+TEST_F(HistoryFileTest, SavesAreListedNewestFirstAndEachVersionReadsBackWhole) {
+  EXPECT_THAT(ListCardVersions(path_, 1).Versions, IsEmpty()) << "no file is an empty history";
+  AppendThreeSaves();
+  EXPECT_EQ(path_, (folder_ / "cards.data.history").string());
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const HistoryListing alpha = ListCardVersions(path_, 1);
+  EXPECT_THAT(Numbers(alpha), ElementsAre(3, 1));
+  EXPECT_THAT(alpha.Problems, IsEmpty());
+  EXPECT_EQ(alpha.Versions[0].TextSize, 11u);
+  EXPECT_EQ(ReadCardVersion(path_, 3), Version(1, "Alpha", "second body"));
+  EXPECT_EQ(ReadCardVersion(path_, 1), Version(1, "Alpha", "first body"));
+  EXPECT_EQ(ReadCardVersion(path_, 2),
+            Version(2, "Beta", std::nullopt, 46000, VersionEnd::kRenamed))
+      << "a card without a body stays without one";
+
+  const HistoryListing deleted = ListDeletedCards(path_);
+  ASSERT_THAT(Numbers(deleted), ElementsAre(4));
+  EXPECT_EQ(deleted.Versions[0].Name, "Gamma");
+  EXPECT_EQ(deleted.FirstLines, std::vector<std::string>{"line one"});
+  EXPECT_THAT(MessageOf([&] { ReadCardVersion(path_, 5); }), HasSubstr("No version 5"));
+  EXPECT_THAT(notices_, IsEmpty());
+}
+
+// A save killed in the middle of its append leaves any prefix of its records.
+TEST_F(HistoryFileTest, TornEndIsLeftOutByReadersAndCutOffByTheNextSave) {
+  AppendThreeSaves();
+  const std::string whole = ReadAll(path_);
+  const size_t last_record = EncodeRecord(4, Version(3, "Gamma", "line one\nline two", 46001,
+                                                    VersionEnd::kDeleted))
+                                 .size();
+  for (const size_t cut : {size_t{1}, size_t{7}, kRecordTrailerSize + 3, last_record - 20,
+                           last_record - 1}) {
+    SCOPED_TRACE("cut " + std::to_string(cut));
+    WriteAll(path_, std::string_view(whole).substr(0, whole.size() - cut));
+    const HistoryListing alpha = ListCardVersions(path_, 1);
+    EXPECT_THAT(Numbers(alpha), ElementsAre(3, 1));
+    ASSERT_EQ(alpha.Problems.size(), 1u);
+    EXPECT_THAT(alpha.Problems[0], HasSubstr("ends in an incomplete record"));
+    EXPECT_THAT(ListDeletedCards(path_).Versions, IsEmpty());
+
+    notices_.clear();
+    Append({Version(1, "Alpha", "third body")});
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_THAT(notices_[0], HasSubstr("were cut off"));
+    const HistoryListing after = ListCardVersions(path_, 1);
+    EXPECT_THAT(Numbers(after), ElementsAre(4, 3, 1)) << "numbers go on after the last intact one";
+    EXPECT_THAT(after.Problems, IsEmpty());
+    EXPECT_EQ(ReadCardVersion(path_, 4).Text, "third body");
+  }
+}
+
+TEST_F(HistoryFileTest, DamagedRecordsAreSkippedAndTheOthersStillRead) {
+  AppendThreeSaves();
+  const std::string whole = ReadAll(path_);
+  const size_t second_record = whole.find("NHv1", kHistoryHeaderSize + 1);
+  const size_t second_body = whole.find("Beta") + 4;  // Beta has no body: the trailer follows
+  const size_t third_body = whole.find("second body");
+  ASSERT_NE(third_body, std::string::npos);
+
+  std::string damaged_head = whole;
+  damaged_head[second_record + 17] ^= 0x40;  // Beta's ID
+  WriteAll(path_, damaged_head);
+  HistoryListing alpha = ListCardVersions(path_, 1);
+  EXPECT_THAT(Numbers(alpha), ElementsAre(3, 1));
+  ASSERT_EQ(alpha.Problems.size(), 1u);
+  EXPECT_THAT(alpha.Problems[0], HasSubstr("damaged bytes at offset " +
+                                           std::to_string(second_record)));
+  EXPECT_THAT(ListCardVersions(path_, 2).Versions, IsEmpty());
+
+  std::string damaged_trailer = whole;
+  damaged_trailer[second_body] ^= 0x01;
+  WriteAll(path_, damaged_trailer);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3, 1));
+  EXPECT_THAT(ListCardVersions(path_, 2).Versions, IsEmpty());
+
+  std::string damaged_body = whole;
+  damaged_body[third_body] = 'S';
+  WriteAll(path_, damaged_body);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3, 1))
+      << "a body is checked when it is read, not when it is listed";
+  EXPECT_THAT(MessageOf([&] { ReadCardVersion(path_, 3); }), HasSubstr("is damaged"));
+  EXPECT_EQ(ReadCardVersion(path_, 1).Text, "first body");
+
+  Append({Version(2, "Beta", "body")});
+  EXPECT_THAT(notices_, IsEmpty()) << "damage before an intact end is no torn end";
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 2)), ElementsAre(5, 2));
+}
+
+TEST_F(HistoryFileTest, AFileThatIsNoHistoryIsKeptAsideAndALinkIsNeverWrittenThrough) {
+  WriteAll(path_, "my own notes, not a history");
+  EXPECT_THAT(MessageOf([&] { ListCardVersions(path_, 1); }), HasSubstr("is no history file"));
+  Append({Version(1, "Alpha", "body")});
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr(".damaged-1"));
+  EXPECT_EQ(ReadAll(path_ + ".damaged-1"), "my own notes, not a history");
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(1));
+
+  const fs::path elsewhere = folder_ / "elsewhere";
+  WriteAll(elsewhere, "untouched");
+  fs::remove(path_);
+  fs::create_symlink(elsewhere, path_);
+  EXPECT_THAT(MessageOf([&] { Append({Version(1, "Alpha", "body")}); }),
+              HasSubstr("Cannot create file"));
+  EXPECT_EQ(ReadAll(elsewhere), "untouched");
+}
+
+// Ages in days before `now` = 1000.
+TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
+  HistoryLimits limits;
+  limits.KeptVersions = 2;
+  limits.KeptDays = 30;
+  limits.DeletedDays = 60;
+  limits.MinimumBytes = 1 << 20;  // no rewrite while appending below
+  const double now = 1000;
+  Append({Version(1, "Old", "1", now - 400), Version(1, "Old", "2", now - 300),
+          Version(1, "Old", "3", now - 200), Version(1, "Old", "4", now - 10),  // young
+          Version(2, "Gone", "1", now - 300), Version(2, "Gone", "2", now - 100, VersionEnd::kDeleted),
+          Version(3, "Recently gone", "1", now - 300),
+          Version(3, "Recently gone", "2", now - 200),
+          Version(3, "Recently gone", "3", now - 50, VersionEnd::kDeleted)},
+         limits);
+  DropOldVersions(path_, limits, now);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(4, 3))
+      << "the last two, the young one among them";
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 2)), IsEmpty()) << "deleted too long ago";
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 3)), ElementsAre(9, 8));
+  EXPECT_EQ(ReadCardVersion(path_, 8).Text, "2");
+
+  Append({Version(1, "Old", "5", now)}, limits);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(10, 4, 3))
+      << "numbers go on after a rewrite";
+}
+
+// The device reports a failure when the appended versions are synced.
+class FailingSync : public FileOperations {
+ public:
+  bool SyncFile(int) override {
+    errno = EIO;
+    return false;
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return FileOperations::System().Rename(from, to);
+  }
+  bool SyncFolder(const std::string& folder) override {
+    return FileOperations::System().SyncFolder(folder);
+  }
+  bool Link(const std::string& from, const std::string& to) override {
+    return FileOperations::System().Link(from, to);
+  }
+};
+
+TEST_F(HistoryFileTest, AFailedAppendFailsAndTakesItsRecordsBack) {
+  AppendThreeSaves();
+  const std::string before = ReadAll(path_);
+  FailingSync failing;
+  EXPECT_THAT(MessageOf([&] {
+                AppendToHistory(path_, {Version(1, "Alpha", "lost")}, {}, 0, 46000,
+                                [](const std::string&) {}, failing);
+              }),
+              HasSubstr("Stream write error"));
+  EXPECT_EQ(ReadAll(path_), before);
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// Records of 965 bytes against a limit of 4000: the fifth save passes it.
+TEST_F(HistoryFileTest, GrowingPastTheSizeLimitRewritesOnceNotAtEverySave) {
+  HistoryLimits limits;
+  limits.KeptVersions = 1000;  // every version is kept
+  limits.SizeFactor = 0;
+  limits.MinimumBytes = 4000;
+  const std::string body(900, 'x');
+  for (int save = 0; save < 4; ++save) Append({Version(1, "Alpha", body)}, limits);
+  const ino_t appended = InodeOf(path_);
+  Append({Version(1, "Alpha", body)}, limits);
+  const ino_t rewritten = InodeOf(path_);
+  EXPECT_NE(rewritten, appended) << "past the limit: written anew";
+  Append({Version(1, "Alpha", body)}, limits);
+  EXPECT_EQ(InodeOf(path_), rewritten) << "a history of kept versions is not rewritten at once";
+  Append({Version(1, "Alpha", body)}, limits);
+  EXPECT_NE(InodeOf(path_), rewritten) << "grown by a quarter of the limit again";
+  EXPECT_EQ(Numbers(ListCardVersions(path_, 1)).size(), 7u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace notavo
