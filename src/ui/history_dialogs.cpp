@@ -195,8 +195,25 @@ DeletedCardsDialog::DeletedCardsDialog(std::string history_path, HistoryListing 
   connect(buttons, &QDialogButtonBox::accepted, this, &DeletedCardsDialog::RestoreSelected);
   connect(cards_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this, restore] { restore->setEnabled(cards_->selectionModel()->hasSelection()); });
-  if (!listing_.Versions.empty()) cards_->selectRow(0);
+  SelectFirstCard();
   cards_->setFocus();
+}
+
+// Under a window manager the view loses a selection made before it was
+// shown, which left Restore disabled and Enter doing nothing.
+void DeletedCardsDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!cards_->selectionModel()->hasSelection()) {
+    QMetaObject::invokeMethod(this, [this] { SelectFirstCard(); }, Qt::QueuedConnection);
+  }
+}
+
+void DeletedCardsDialog::SelectFirstCard() {
+  if (listing_.Versions.empty() || cards_->selectionModel()->hasSelection()) return;
+  // The current row too: a view that gets the focus without one picks one
+  // itself and drops the selection.
+  cards_->selectionModel()->setCurrentIndex(
+      cards_->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DeletedCardsDialog::RestoreSelected() {

@@ -50,8 +50,12 @@ class DeletedCardsDialog : public QDialog {
 
   const std::vector<CardVersion>& Chosen() const { return chosen_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void RestoreSelected();
+  void SelectFirstCard();
 
   std::string history_path_;
   HistoryListing listing_;

@@ -159,8 +159,6 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   file->AddLargeButton(btnExportPdf);
   RibbonGroup* cards = dxRibbon1->AddGroup(home, QObject::tr("Cards"));
   for (QAction* action : {btnNew, btnDelete, btnRename, btnFind}) cards->AddLargeButton(action);
-  RibbonGroup* history = dxRibbon1->AddGroup(home, QObject::tr("History"));
-  for (QAction* action : {btnHistory, btnDeletedCards}) history->AddLargeButton(action);
   RibbonGroup* clipboard = dxRibbon1->AddGroup(home, QObject::tr("Clipboard"));
   clipboard->AddLargeButton(dxBarLargeButton2);
   clipboard->AddSmallButtons({btnCut, dxBarButton1});
@@ -185,7 +183,7 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   comboSize->setToolTip(QObject::tr("Size"));
   comboSize->setEditable(true);
   comboSize->setInsertPolicy(QComboBox::NoInsert);
-  comboSize->setFixedWidth(100);
+  comboSize->setFixedWidth(70);  // the row of "Size" and the box as wide as the boxes above
   comboSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28",
                        "36", "48", "72"});
   comboSize->setCurrentIndex(-1);
@@ -193,6 +191,10 @@ void MainWindowUi::CreateRibbon(QMainWindow& window) {
   for (QWidget* widget : std::initializer_list<QWidget*>{comboFont, comboColor, size_row})
     font_layout->addWidget(widget);
   font->AddWidget(font_column);
+  // A tab of its own: the Home tab's groups already fill the window's default width.
+  QWidget* history_tab = dxRibbon1->AddTab(QObject::tr("History"), "ribbonHistory");
+  RibbonGroup* history = dxRibbon1->AddGroup(history_tab, QObject::tr("History"));
+  for (QAction* action : {btnHistory, btnDeletedCards}) history->AddLargeButton(action);
   QWidget* help = dxRibbon1->AddTab(QObject::tr("Help"), "ribbonHelp");
   RibbonGroup* help_group = dxRibbon1->AddGroup(help, QObject::tr("Help"));
   help_group->AddLargeButton(btnHelp);

@@ -100,8 +100,8 @@ QWidget* Ribbon::AddTab(const QString& caption, const QString& object_name) {
   page->setObjectName(object_name);
   page->setAccessibleName(caption);
   auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(2, 2, 2, 2);
-  row->setSpacing(4);
+  row->setContentsMargins(1, 2, 1, 2);
+  row->setSpacing(3);
   row->addStretch();
   scroller->setWidget(page);
   tabs_->addTab(scroller, caption);

@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -350,6 +352,31 @@ class DesktopTest : public QObject {
     QVERIFY(!QFile::exists(QDir(elsewhere.path()).filePath("cards.data")));
     ProfileFile config(FromQString(PathOf("notavo.config")).c_str());
     QCOMPARE(config.ReadString("data", "data_file", ""), std::string("cards.data"));
+  }
+
+  // At the window's default width every Home group shows whole, with no
+  // scroll bar over the groups' captions; a narrower window scrolls them
+  // sideways and never squeezes one button's caption into the next.
+  void theRibbonFitsTheDefaultWidthAndScrollsWhenNarrower() {
+    Start();
+    auto* home = window_->findChild<QWidget*>("ribbonCards");
+    QVERIFY(home != nullptr);
+    auto* scroller = qobject_cast<QScrollArea*>(home->parentWidget()->parentWidget());
+    QVERIFY(scroller != nullptr);
+    // At twice the scale the default width is more than a small screen has.
+    if (window_->devicePixelRatio() == 1) {
+      window_->resize(644, window_->height());
+      QTRY_COMPARE(window_->width(), 644);
+      QCoreApplication::processEvents();
+      QVERIFY2(!scroller->horizontalScrollBar()->isVisible(),
+               qPrintable(QString("content %1 in %2")
+                              .arg(home->minimumSizeHint().width())
+                              .arg(scroller->viewport()->width())));
+    }
+    window_->setMinimumWidth(0);
+    window_->resize(420, window_->height());
+    QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(home->width() >= home->minimumSizeHint().width());
   }
 
   void fixedDialogsAndTheListHeaderOfferOnlyWhatWorks() {

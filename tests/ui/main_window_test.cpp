@@ -497,6 +497,10 @@ class MainWindowTest : public QObject {
       QCOMPARE(cards->model()->rowCount(), 1);
       QCOMPARE(cards->model()->index(0, 0).data().toString(), QString("Alpha"));
       QCOMPARE(cards->model()->index(0, 2).data().toString(), QString("one"));
+      // Selected still once the window manager has given the dialog the
+      // focus: only then can Enter restore at once.
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      QTest::qWait(50);
       QVERIFY(cards->selectionModel()->isRowSelected(0));
       dialog->findChild<QPushButton*>("btnRestore")->click();
     });
