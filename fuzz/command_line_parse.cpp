@@ -32,10 +32,14 @@ bool HoldsTogether(const CommandLine& line, const std::vector<std::string>& argu
   if (line.command == CommandName::kHelp) {
     return std::find(arguments.begin(), options_end, "--help") != options_end;
   }
+  // history takes a card's ID or --deleted, one of the two.
   const bool takes_id = line.command == CommandName::kShow || line.command == CommandName::kEdit ||
                         line.command == CommandName::kRename ||
-                        line.command == CommandName::kDelete;
-  return takes_id == line.id.has_value() && !(line.search && line.filter) &&
+                        line.command == CommandName::kDelete ||
+                        (line.command == CommandName::kHistory && !line.deleted);
+  const bool takes_version = line.command == CommandName::kRestore;
+  return takes_id == line.id.has_value() && takes_version == line.version.has_value() &&
+         (!line.deleted || line.command == CommandName::kHistory) && !(line.search && line.filter) &&
          !(line.body && line.body_file) &&
          (line.command != CommandName::kEdit || line.body || line.body_file);
 }
