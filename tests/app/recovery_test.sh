@@ -53,6 +53,16 @@ start() {
   focus_window
 }
 
+# A start that answers Yes to "Unsaved changes from ... Restore them?" (the
+# default button), then saves.
+restore_and_save() {
+  start
+  xdotool key Return
+  focus_window
+  xdotool key ctrl+s
+  sleep 1
+}
+
 stop_with_signal() {
   kill -"$1" "$pid"
   wait "$pid"
@@ -71,11 +81,7 @@ sleep 3
 [ -f "$recovery" ] || fail "no recovery file two seconds after typing"
 stop_with_signal KILL
 
-start  # the question "Unsaved changes from ... Restore them?"; Yes is the default
-xdotool key Return
-focus_window
-xdotool key ctrl+s
-sleep 1
+restore_and_save
 [ -f "$recovery" ] && fail "the recovery file is still there after Save"
 stop_with_signal TERM
 [ "$status" = 0 ] || fail "SIGTERM ended the program with status $status"
@@ -90,11 +96,7 @@ xdotool type --delay 20 "term-proof "
 stop_with_signal TERM
 [ "$status" = 0 ] || fail "SIGTERM ended the program with status $status"
 [ -f "$recovery" ] || fail "SIGTERM left no recovery file"
-start
-xdotool key Return
-focus_window
-xdotool key ctrl+s
-sleep 1
+restore_and_save
 stop_with_signal TERM
 body=$("$cli" show "$data" 1)
 [ "$body" = "term-proof kill-proof first line" ] || fail "after SIGTERM and restore the body is: $body"
@@ -111,11 +113,7 @@ focus_window
 stop_with_signal TERM
 [ "$status" = 0 ] || fail "SIGTERM after Escape ended the program with status $status"
 ls "$recovery".later-* > /dev/null 2>&1 || fail "Escape at the question threw the typing away"
-start
-xdotool key Return
-focus_window
-xdotool key ctrl+s
-sleep 1
+restore_and_save
 stop_with_signal TERM
 body=$("$cli" show "$data" 1)
 [ "$body" = "escaped term-proof kill-proof first line" ] || fail "after Escape, then Yes: $body"
@@ -132,11 +130,7 @@ for signal in KILL TERM HUP INT; do
   stop_with_signal "$signal"
   [ "$signal" = KILL ] || [ "$status" = 0 ] || fail "SIG$signal ended the program with status $status"
   [ -f "$recovery" ] || fail "SIG$signal after a search left no recovery file"
-  start
-  xdotool key Return
-  focus_window
-  xdotool key ctrl+s
-  sleep 1
+  restore_and_save
   stop_with_signal TERM
   [ "$("$cli" list "$data" | wc -l)" = 1 ] || fail "after SIG$signal: $("$cli" list "$data")"
 done
