@@ -35,15 +35,8 @@ view="/usr/bin/python3 $here/screen_reader_view.py"
 
 "$work/program/notavo" &
 pid=$!
-window=
-for _ in $(seq 50); do
-  window=$(xdotool search --onlyvisible --name '^Torvane Notavo$' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window appeared"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-sleep 0.5
+. "$here/focus_window.sh"
+focus_window
 
 $view check-names || fail "the accessibility tree above"
 
