@@ -1,36 +1,43 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "cards/card_file_session.h"
 #include "cards/settings.h"
-#include "table/data_source.h"
 #include "ui/main_window_ui.h"
-
-class QKeyEvent;
-class QScreen;
-class QTimer;
 
 namespace notavo {
 
+namespace testing {
+class WindowProbe;
+}
+
+class BodyFontControls;
+class CardListSync;
 class CardReport;
+class LockKeyPanels;
+class RecoveryKeeper;
+class SearchStrip;
+class TDataSource;
 class TfrmAbout;
 class TfrmClose;
 class TfrmConfirm;
 class TfrmDlgYesNo;
 class TfrmName;
-class TzebMemTable;
-class DataFilePersistence;
 class WindowDialogs;
-struct LockKeyStates;
+class WindowPlacement;
 
 // TfrmMain, the program's one window: ribbon, search strip, card body on the
-// left, sorted card names on the right, status bar. Its handlers ask the
-// dialogs and forward the work to the card file session: the card commands,
-// start-up, saving and the close decision.
-class TfrmMain : public QMainWindow, public MainWindowUi {
+// left, sorted card names on the right, status bar. It builds the widgets,
+// connects each command to its handler and forwards the work: the card
+// commands, start-up, saving and the close decision to the card file
+// session; the search, the card list, the window's place, the lock keys and
+// the recovery file to small helpers of their own. No error a handler raises
+// ends the program: it is shown in the error box.
+class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -39,47 +46,28 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   explicit TfrmMain(std::string program_dir, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  CardFileSession& Session() { return *session_; }
-  TzebMemTable& Cards() { return session_->Cards(); }
-  CardCommands& Commands() { return session_->Commands(); }
-  DataFilePersistence& Persistence() { return session_->Persistence(); }
+  // Start-up made nothing to show: the program ends without a question.
   bool TerminationRequested() const { return session_->TerminationRequested(); }
-  bool FirstRun() const { return session_->FirstRun(); }
   bool HasUnsavedChanges() { return session_->HasUnsavedChanges(); }
-  // The window's settings as they stand: bounds, state and the body font.
-  const Settings& CurrentSettings();
 
+ public slots:
   // Writes the unsaved changes, typing not yet posted included, to the
-  // recovery file. Runs about every two seconds while there are changes,
-  // and when the desktop session ends. It never interrupts typing: a failure
-  // is shown once in the status bar (until a write succeeds), never in a box.
+  // recovery file, as the desktop session's end asks.
   void KeepUnsavedChanges();
   // The end asked for by a signal (SIGTERM, SIGHUP, SIGINT): the unsaved
   // changes go to the recovery file and the program ends without a question;
   // a failure on the way is not shown, as nobody may be left to answer it.
   void EndKeepingUnsavedChanges();
-  // The status bar's note that the recovery file could not be written; empty
-  // while the writes succeed.
-  QString RecoveryFailureNote() const { return recovery_failure_; }
 
- private:
-  // Declared first: everything below works on the session's cards.
-  std::unique_ptr<WindowDialogs> dialogs_;
-  std::unique_ptr<CardFileSession> session_;
+ signals:
+  // A search of the search box's text has run and the window shows what it
+  // found, or the error it raised.
+  void SearchDone();
 
- public:
-  // --- what the window holds, by its names (the widgets: MainWindowUi)
-  TzebMemTable& zebCards;
-  TDataSource DataSource1;
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
-  // The dialogs, created once and reused.
-  TfrmName* frmName;
-  TfrmConfirm* frmConfirm;
-  TfrmClose* frmClose;
-  TfrmDlgYesNo* frmDlgYesNo;
-  TfrmAbout* frmAbout;
-
-  // --- handlers
+ private slots:
   void btnNewClick();
   void btnRenameClick();
   void btnDeleteClick();
@@ -90,86 +78,58 @@ class TfrmMain : public QMainWindow, public MainWindowUi {
   void btnSaveClick();
   void btnPrintClick();
   void btnExportPdfClick();
-  // Writes the current card's printout to a PDF file.
-  void ExportPdf(const QString& path);
-  // The printout of the current card (under a search, the selected matching card).
-  CardReport CurrentCardReport();
   void btnHelpClick();
   void dxBarLargeButton8Click();
   void btnStayOnTopClick();
-  void comboFontChange();
-  void comboColorChange();
-  void comboSizeChange();
-  void edtSearchPropertiesChange();
-  void memTextEditing(bool& allow);
-  void UpdateCardCommands();
-  void SyncFontControls();
-  // Shows the status bar's "Unsaved changes" while there are any.
-  void ShowUnsavedChanges();
-
- signals:
-  // A search of the search box's text has run and the window shows what it
-  // found, or the error it raised.
-  void SearchDone();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
-  class GridLink;
+  friend class testing::WindowProbe;  // the window tests reach the widgets through it
 
+  TzebMemTable& Cards() { return session_->Cards(); }
+  CardCommands& Commands() { return session_->Commands(); }
+  // The window's settings as they stand: bounds, splitters, font, card and search field.
+  const Settings& CurrentSettings();
   void ConnectHandlers();
   void FormCreate();
   void OfferRecovery();
   void ApplySettings(const Settings& settings);
   // The card the last run ended on, when it is still there.
   void ReturnToTheCardLeft();
-  void FitIntoScreen();
-  void FitOnceFramed();
-  static QScreen* ScreenUnder(const QRect& bounds);
-  void ShowWhyTheBodyIsEmpty();
   CardFileSession::CloseAnswer AskToSaveChanges();
-  void SyncGridWithTable();
+  // Enables the commands that need a card when one is shown.
+  void UpdateCardCommands();
+  void ShowWhyTheBodyIsEmpty();
+  void memTextEditing(bool& allow);
+  // Shows the status bar's "Unsaved changes" while there are any.
+  void ShowUnsavedChanges();
+  // Restores with every card shown, so that the restored card can be shown.
   void ShowRestored(const std::function<void()>& restore);
-  void SyncGridLater();
-  // The search box's keys: Escape clears the search, Enter and Down go to the
-  // card list; Up from the list's first card comes back. True when handled.
-  bool SearchKeyPressed(QObject* watched, const QKeyEvent& event);
-  // Erasing the search takes effect at once; any other text is searched from
-  // the event loop, once for all the keys that came meanwhile.
-  void SearchTextChanged();
-  void RunSearch();
-  void ClearSearchKeepingTheCard();
-  void ShowSearchCount();
-  // Marks the hits of a search: bold in the names, or highlighted in the body.
-  // Marks the hits of the search in force where it looks.
-  void ShowSearchHits();
-  SearchField SearchedField() const;
-  void GridSelectionChanged();
-  void ApplyBodyFont();
-  // The splitters as the settings place them; once the window has its size.
-  void ApplySplitterSizes();
-  void SplitterMoved();
-  void RefreshLockKeys();
-  void LockKeyPressed(int key, bool pressed);
-  void ShowLockKeys(const LockKeyStates& states);
-  // Runs a handler; an error it raises goes to the error box.
-  template <typename Handler>
-  void Guarded(Handler handler);
+  // The printout of the current card (under a search, the selected matching card).
+  CardReport CurrentCardReport();
+
+  // Declared first: everything below works on the session's cards.
+  std::unique_ptr<WindowDialogs> dialogs_;
+  std::unique_ptr<CardFileSession> session_;
+  TzebMemTable& zebCards;
+  std::unique_ptr<TDataSource> DataSource1;
+  MainWindowUi ui_;
+
+  // The dialogs, created once and reused.
+  TfrmName* frmName;
+  TfrmConfirm* frmConfirm;
+  TfrmClose* frmClose;
+  TfrmDlgYesNo* frmDlgYesNo;
+  TfrmAbout* frmAbout;
 
   Settings settings_;
-  std::unique_ptr<GridLink> grid_link_;
-  bool syncing_grid_ = false;
-  bool grid_sync_pending_ = false;
-  bool typed_since_recovery_ = false;
-  QString recovery_failure_;
-  bool splitters_placed_ = false;
-  bool fitted_framed_ = false;
-  QTimer* recovery_timer_ = nullptr;
-  QTimer* search_timer_;
+  // Declared after the widgets' sources: they let go of the widgets and the
+  // cards before those are destroyed.
+  std::unique_ptr<WindowPlacement> placement_;
+  std::unique_ptr<BodyFontControls> font_;
+  std::unique_ptr<SearchStrip> search_;
+  std::unique_ptr<CardListSync> list_sync_;
+  std::unique_ptr<LockKeyPanels> lock_keys_;
+  std::unique_ptr<RecoveryKeeper> recovery_;
 };
 
 }  // namespace notavo

@@ -35,56 +35,42 @@
 #include "ui/notavo_application.h"
 #include "ui/ribbon.h"
 #include "ui/text_edge.h"
+#include "window_test.h"
 #include "x11_desktop.h"
 
 namespace notavo::testing {
 
 // How the window fits the desktop: keys, names for screen readers, its place
 // on the screen and in the cards, what it says while nothing can be typed.
-class DesktopTest : public QObject {
+class DesktopTest : public WindowTest {
   Q_OBJECT
 
- private:
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::unique_ptr<TfrmMain> window_;
-  DialogScript script_;
-
-  QString PathOf(const QString& name) const { return folder_->filePath(name); }
-
+ protected:
   void WriteConfig(const QByteArray& text) {
     QFile config(PathOf("notavo.config"));
     QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
     config.write(text);
   }
 
+  // Starts the window and waits until it has the keyboard.
   void Start() {
-    window_ = std::make_unique<TfrmMain>(QFile::encodeName(folder_->path()).toStdString() + "/");
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    WindowTest::Start();
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
   // Ends the run as a close does, but without the question.
   void CloseSaved() {
-    window_->btnSave->trigger();
+    ui().btnSave->trigger();
     QVERIFY(window_->close());
-    window_.reset();
-  }
-  void Stop() {
-    if (!window_) return;
-    window_->Persistence().CardsChanged = false;
-    window_->Cards().Cancel();
-    window_->close();
     window_.reset();
   }
 
   void AddCards(const QStringList& names) {
     for (const QString& name : names) {
-      window_->Commands().AddCard(FromQString(name), Now());
-      window_->UpdateCardCommands();
+      probe().Commands().AddCard(FromQString(name), Now());
+      probe().UpdateCardCommands();
     }
   }
-  QString CurrentName() { return ToQString(window_->Commands().CurrentName()); }
 
   // Every key of the window's commands and access letters.
   QList<QKeySequence> BoundKeys() {
@@ -102,25 +88,15 @@ class DesktopTest : public QObject {
   }
 
  private slots:
-  void init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    script_.Clear();
-  }
-  void cleanup() {
-    Stop();
-    folder_.reset();
-  }
-
   void strayAltAndCtrlLettersTypeNothing() {
     Start();
     AddCards({"Anna"});
-    window_->memText->setPlainText("Body");
-    window_->btnSave->trigger();
+    ui().memText->setPlainText("Body");
+    ui().btnSave->trigger();
     QVERIFY(!window_->HasUnsavedChanges());
     const QList<QKeySequence> bound = BoundKeys();
     int typed = 0;
-    for (QWidget* box : std::initializer_list<QWidget*>{window_->memText, window_->edtSearch}) {
+    for (QWidget* box : std::initializer_list<QWidget*>{ui().memText, ui().edtSearch}) {
       box->setFocus();
       for (char letter = 'a'; letter <= 'z'; ++letter) {
         for (const Qt::KeyboardModifiers modifiers :
@@ -136,14 +112,14 @@ class DesktopTest : public QObject {
       }
     }
     QVERIFY(typed > 120);
-    QCOMPARE(window_->memText->toPlainText(), QString("Body"));
-    QCOMPARE(window_->edtSearch->text(), QString());
+    QCOMPARE(ui().memText->toPlainText(), QString("Body"));
+    QCOMPARE(ui().edtSearch->text(), QString());
     QVERIFY(!window_->HasUnsavedChanges());
     // The boxes' own keys still work, and plain letters are typed.
-    window_->edtSearch->setFocus();
-    QTest::keyClicks(window_->edtSearch, "an");
-    QTest::keyClick(window_->edtSearch, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(window_->edtSearch->selectedText(), QString("an"));
+    ui().edtSearch->setFocus();
+    QTest::keyClicks(ui().edtSearch, "an");
+    QTest::keyClick(ui().edtSearch, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ui().edtSearch->selectedText(), QString("an"));
   }
 
   void everyFocusableControlIsNamed() {
@@ -164,14 +140,14 @@ class DesktopTest : public QObject {
     for (const char* expected : {"Find", "Look In", "Font", "Font Colour", "Font Size", "Card Body",
                                  "Card List", "Application Menu", "Stay On Top"})
       QVERIFY2(names.contains(expected), expected);
-    QCOMPARE(window_->gridNames->accessibleDescription(), QString("2 cards"));
-    auto* clear = window_->edtSearch->findChild<QToolButton*>();
+    QCOMPARE(ui().gridNames->accessibleDescription(), QString("2 cards"));
+    auto* clear = ui().edtSearch->findChild<QToolButton*>();
     QVERIFY(clear != nullptr);
     QCOMPARE(clear->accessibleName(), QString("Clear Search"));
-    QCOMPARE(window_->lblSearchCount->accessibleName(), QString("Search Count"));
+    QCOMPARE(ui().lblSearchCount->accessibleName(), QString("Search Count"));
     // The search box is labelled by "Find:"
     const auto labels =
-        QAccessible::queryAccessibleInterface(window_->edtSearch)->relations(QAccessible::Label);
+        QAccessible::queryAccessibleInterface(ui().edtSearch)->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels[0].first->text(QAccessible::Name), QString("Find:"));
   }
@@ -179,46 +155,46 @@ class DesktopTest : public QObject {
   void newKeysRunTheirCommandsAndShowInTheHints() {
     Start();
     AddCards({"Anna"});
-    QCOMPARE(window_->btnExportPdf->toolTip(), QString("Export to PDF (Ctrl+E)"));
-    QCOMPARE(window_->btnHelp->toolTip(), QString("Help (F1)"));
-    QCOMPARE(window_->btnStayOnTop->toolTip(), QString("Stay On Top (Ctrl+T)"));
-    QCOMPARE(window_->dxRibbon1->ApplicationButton()->toolTip(), QString("Application Menu (F10)"));
+    QCOMPARE(ui().btnExportPdf->toolTip(), QString("Export to PDF (Ctrl+E)"));
+    QCOMPARE(ui().btnHelp->toolTip(), QString("Help (F1)"));
+    QCOMPARE(ui().btnStayOnTop->toolTip(), QString("Stay On Top (Ctrl+T)"));
+    QCOMPARE(ui().dxRibbon1->ApplicationButton()->toolTip(), QString("Application Menu (F10)"));
     const QList<QKeySequence> bound = BoundKeys();
     for (const QKeySequence& keys : bound)
       QVERIFY2(bound.count(keys) == 1, qPrintable(keys.toString()));
-    window_->memText->setFocus();
+    ui().memText->setFocus();
     // Ctrl+E: the export's file dialog
     QString opened;
     script_.Then([&opened](QWidget* dialog) {
       opened = dialog->windowTitle();
       qobject_cast<QDialog*>(dialog)->reject();
     });
-    QTest::keyClick(window_->memText, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(ui().memText, Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(script_.Done());
     QCOMPARE(opened, QString("Export to PDF"));
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     // Ctrl+T, twice
-    QTest::keyClick(window_->memText, Qt::Key_T, Qt::ControlModifier);
-    QVERIFY(window_->btnStayOnTop->isChecked());
-    QTest::keyClick(window_->memText, Qt::Key_T, Qt::ControlModifier);
-    QVERIFY(!window_->btnStayOnTop->isChecked());
+    QTest::keyClick(ui().memText, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(ui().btnStayOnTop->isChecked());
+    QTest::keyClick(ui().memText, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!ui().btnStayOnTop->isChecked());
     // F10 and the Menu key: the application menu
     for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Menu}) {
-      QMenu* menu = window_->dxRibbon1->ApplicationMenu();
+      QMenu* menu = ui().dxRibbon1->ApplicationMenu();
       QTimer::singleShot(50, menu, [menu] {
         if (QApplication::activePopupWidget() == menu) menu->setObjectName("seen");
         menu->close();
       });
-      QTest::keyClick(window_->memText, key);
+      QTest::keyClick(ui().memText, key);
       QTRY_COMPARE(menu->objectName(), QString("seen"));
       menu->setObjectName({});
     }
     // F1: Help
-    QSignalSpy help(window_->btnHelp, &QAction::triggered);
+    QSignalSpy help(ui().btnHelp, &QAction::triggered);
     QDesktopServices::setUrlHandler("file", this, "deleteLater");
     script_.Then([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
-    QTest::keyClick(window_->memText, Qt::Key_F1);
+    QTest::keyClick(ui().memText, Qt::Key_F1);
     QCOMPARE(help.count(), 1);
     script_.Clear();
     QDesktopServices::unsetUrlHandler("file");
@@ -227,22 +203,22 @@ class DesktopTest : public QObject {
   void tabVisitsEveryControlInOrder() {
     Start();
     AddCards({"Anna"});
-    window_->memText->setFocus();
+    ui().memText->setFocus();
     QList<QWidget*> visited;
     for (int i = 0; i < 10; ++i) {
       visited << QApplication::focusWidget();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QList<QWidget*> expected = {static_cast<QWidget*>(window_->memText),
-                                      window_->gridNames,
-                                      window_->edtSearch,
-                                      window_->comboSearch,
-                                      window_->dxRibbon1->ApplicationButton(),
-                                      window_->comboFont,
-                                      window_->comboColor,
-                                      window_->comboSize,
-                                      window_->btnStayOnTop,
-                                      window_->memText};
+    const QList<QWidget*> expected = {static_cast<QWidget*>(ui().memText),
+                                      ui().gridNames,
+                                      ui().edtSearch,
+                                      ui().comboSearch,
+                                      ui().dxRibbon1->ApplicationButton(),
+                                      ui().comboFont,
+                                      ui().comboColor,
+                                      ui().comboSize,
+                                      ui().btnStayOnTop,
+                                      ui().memText};
     QStringList names;
     for (QWidget* widget : visited) names << (widget ? widget->objectName() : "none");
     for (int i = 0; i < expected.size(); ++i) {
@@ -279,25 +255,25 @@ class DesktopTest : public QObject {
                                 .arg(available.width())
                                 .arg(available.height())));
     QVERIFY(window_->statusBar()->isVisible());
-    QVERIFY(window_->btnStayOnTop->isVisible());
+    QVERIFY(ui().btnStayOnTop->isVisible());
     // The status bar is on the screen, inside the window.
-    const QRect status(window_->btnStayOnTop->mapToGlobal(QPoint(0, 0)),
-                       window_->btnStayOnTop->size());
+    const QRect status(ui().btnStayOnTop->mapToGlobal(QPoint(0, 0)),
+                       ui().btnStayOnTop->size());
     QVERIFY(window_->screen()->geometry().contains(status));
   }
 
   void theCardAndLookInAreKeptForTheNextRun() {
     Start();
     AddCards({"Anna", "Bert", "Carl"});
-    QVERIFY(window_->Commands().LocateCardById(2));
+    QVERIFY(probe().Commands().LocateCardById(2));
     QCOMPARE(CurrentName(), QString("Bert"));
-    window_->comboSearch->setCurrentText("Names and Contents");
+    ui().comboSearch->setCurrentText("Names and Contents");
     CloseSaved();
     Start();
     QCOMPARE(CurrentName(), QString("Bert"));
-    QCOMPARE(window_->gridNames->currentIndex().data().toString(), QString("Bert"));
-    QCOMPARE(window_->comboSearch->currentText(), QString("Names and Contents"));
-    window_->comboSearch->setCurrentText("Card Contents");
+    QCOMPARE(ui().gridNames->currentIndex().data().toString(), QString("Bert"));
+    QCOMPARE(ui().comboSearch->currentText(), QString("Names and Contents"));
+    ui().comboSearch->setCurrentText("Card Contents");
     CloseSaved();
     // A card that is gone: the first card, as at any start
     ProfileFile config(FromQString(PathOf("notavo.config")));
@@ -307,33 +283,33 @@ class DesktopTest : public QObject {
     config.Save();
     Start();
     QCOMPARE(CurrentName(), QString("Anna"));
-    QCOMPARE(window_->comboSearch->currentText(), QString("Card Contents"));
+    QCOMPARE(ui().comboSearch->currentText(), QString("Card Contents"));
   }
 
   void withNoCardTheBodySaysHowToMakeOne() {
     Start();
-    QCOMPARE(window_->memText->placeholderText(),
+    QCOMPARE(ui().memText->placeholderText(),
              QString("There are no cards yet. To make the first card, choose New (Ctrl+N)."));
-    QTest::keyClicks(window_->memText, "x");
-    QTRY_COMPARE(window_->memText->toPlainText(), QString());
+    QTest::keyClicks(ui().memText, "x");
+    QTRY_COMPARE(ui().memText->toPlainText(), QString());
     AddCards({"Anna"});
-    QCOMPARE(window_->memText->placeholderText(), QString());
+    QCOMPARE(ui().memText->placeholderText(), QString());
   }
 
   void aPanelSaysWhileThereAreUnsavedChanges() {
     Start();
-    QVERIFY(!window_->lblUnsaved->isVisible());
+    QVERIFY(!ui().lblUnsaved->isVisible());
     AddCards({"Anna"});
-    QVERIFY(window_->lblUnsaved->isVisible());
-    QCOMPARE(window_->lblUnsaved->text(), QString("Unsaved changes"));
-    window_->btnSave->trigger();
-    QVERIFY(!window_->lblUnsaved->isVisible());
-    window_->memText->setFocus();
-    QTest::keyClicks(window_->memText, "x");
-    QVERIFY(window_->lblUnsaved->isVisible());
+    QVERIFY(ui().lblUnsaved->isVisible());
+    QCOMPARE(ui().lblUnsaved->text(), QString("Unsaved changes"));
+    ui().btnSave->trigger();
+    QVERIFY(!ui().lblUnsaved->isVisible());
+    ui().memText->setFocus();
+    QTest::keyClicks(ui().memText, "x");
+    QVERIFY(ui().lblUnsaved->isVisible());
     QCOMPARE(window_->windowTitle(), QString("Torvane Notavo"));
-    window_->btnSave->trigger();
-    QVERIFY(!window_->lblUnsaved->isVisible());
+    ui().btnSave->trigger();
+    QVERIFY(!ui().lblUnsaved->isVisible());
   }
 
   void aRelativeDataFileIsBesideTheSettingsFile() {
@@ -381,7 +357,7 @@ class DesktopTest : public QObject {
 
   void fixedDialogsAndTheListHeaderOfferOnlyWhatWorks() {
     Start();
-    QHeaderView* header = window_->gridNames->horizontalHeader();
+    QHeaderView* header = ui().gridNames->horizontalHeader();
     QVERIFY(!header->isSortIndicatorShown());
     QVERIFY(!header->sectionsClickable());
     for (QDialog* dialog : window_->findChildren<QDialog*>()) {
@@ -389,8 +365,8 @@ class DesktopTest : public QObject {
           !(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)),
           qPrintable(dialog->objectName()));
     }
-    TfrmAbout& about = *window_->frmAbout;
-    window_->frmAbout->lblDataFile->setText("Your cards are stored in /home/a/mydata.data.");
+    TfrmAbout& about = probe().AboutDialog();
+    probe().AboutDialog().lblDataFile->setText("Your cards are stored in /home/a/mydata.data.");
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QCOMPARE(about.minimumSize(), about.maximumSize());
@@ -410,13 +386,8 @@ class DesktopTest : public QObject {
   }
 };
 
-}  // namespace notavo::testing
+const RegisterWindowTests<DesktopTest> registered;
 
-int main(int argc, char** argv) {
-  notavo::NotavoApplication application(argc, argv);
-  notavo::testing::DesktopTest test;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&test, argc, argv);
-}
+}  // namespace notavo::testing
 
 #include "desktop_test.moc"

@@ -1,0 +1,215 @@
+#include "window_test.h"
+
+namespace notavo::testing {
+
+// Start-up with its questions, the recovery file, and closing with or without saving.
+class StartAndCloseTest : public WindowTest {
+  Q_OBJECT
+
+ private slots:
+  void firstRunCreatesBothFilesAndDisablesTheCardCommands() {
+    Start();
+    QCOMPARE(QFileInfo(PathOf("mydata.data")).size(), 182);
+    QVERIFY(QFile::exists(PathOf("notavo.config")));
+    QCOMPARE(QFile(PathOf("mydata.data")).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(probe().Session().FirstRun());
+    QVERIFY(!ui().btnRename->isEnabled());
+    QVERIFY(!ui().btnDelete->isEnabled());
+    QVERIFY(!ui().btnPrint->isEnabled());
+    QVERIFY(!ui().gridNames->isEnabled());
+    QVERIFY(ui().btnNew->isEnabled());
+    QVERIFY(ui().btnSave->isEnabled());
+    QCOMPARE(window_->windowTitle(), QString("Torvane Notavo"));
+    QCOMPARE(ui().comboFont->currentText(), QString("MS Sans Serif"));
+    QCOMPARE(ui().comboColor->Color(), 0u);
+    QCOMPARE(ui().comboSize->currentText(), QString("10"));
+  }
+
+  void aDataFileChangedBehindTheWindowIsNotSavedOverWithoutAsking() {
+    Start();
+    AddCard("Anna");
+    ui().btnSave->trigger();
+    QFile::remove(PathOf("mydata.data"));
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.write("their version");
+    data.close();
+    AddCard("Bert");
+    script_.Then(ClickButton("btnCancel"));
+    ui().btnSave->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(QFileInfo(PathOf("mydata.data")).size(), 13);
+    script_.Then(ClickButton("btnKeepBoth"));
+    ui().btnSave->trigger();
+    QVERIFY(script_.Done());
+    QCOMPARE(QDir(program_folder_).entryList({"mydata.changed-*.data"}).size(), 1);
+    QVERIFY(QFileInfo(PathOf("mydata.data")).size() > 13);
+  }
+
+  void aDamagedDataFileIsRestoredFromItsBackupAndTheProgramEnds() {
+    Start();
+    AddCard("Anna");
+    ui().btnSave->trigger();
+    AddCard("Bert");
+    ui().btnSave->trigger();  // the backup now holds Anna alone
+    Stop();
+    DamageDataFile("not a card file");
+
+    QString question;
+    script_
+        .Then([&question](QWidget* dialog) {
+          auto* ask = qobject_cast<TfrmDlgYesNo*>(dialog);
+          QVERIFY(ask != nullptr);
+          question = ask->Label1->text() + "|" + ask->Label2->text() + "|" + ask->Label3->text();
+          ask->btnYes->click();
+        })
+        .Then(AcceptMessage());
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(window_->TerminationRequested());
+    const QString data_file = PathOf("mydata.data");
+    QCOMPARE(question, "Cannot load data file " + data_file + ". It appears to be corrput.|" +
+                           "Would you like to use the backup file " + PathOf("mydata.backup") +
+                           "?|" + "(If you choose \"No\" the program will close.)");
+    QVERIFY(last_message_.startsWith("Data file was restored from backup."));
+    QVERIFY(QFile::exists(data_file + ".damaged"));
+    window_.reset();  // a requested end runs no closing sequence
+
+    Start();  // the next start loads the restored file without a question
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+  }
+
+  // Without a usable backup the start offers a way in instead of ending
+  // every time: here, the cards the damaged file still holds.
+  void aDamagedFileWithoutABackupOpensTheCardsItStillHolds() {
+    Start();
+    AddCard("Anna");
+    AddCardWithBody("Bert", QByteArray(300, 'b'));
+    ui().btnSave->trigger();
+    Stop();
+    QVERIFY(QFile::remove(PathOf("mydata.backup")) || !QFile::exists(PathOf("mydata.backup")));
+    QFile data(PathOf("mydata.data"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QVERIFY(data.resize(data.size() - 150));  // Bert's body is torn
+    data.close();
+
+    QString problem;
+    script_.Then(ClickButton("btnYes"))
+        .Then([&problem](QWidget* dialog) {
+          auto* box = qobject_cast<QMessageBox*>(dialog);
+          QVERIFY(box != nullptr);
+          problem = box->text();
+          auto* salvage = box->findChild<QPushButton*>("btnSalvage");
+          QVERIFY(salvage != nullptr);
+          salvage->click();
+        })
+        .Then(AcceptMessage());
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(!window_->TerminationRequested());
+    QCOMPARE(problem, "Backup file " + PathOf("mydata.backup") + " not found.");
+    QCOMPARE(last_message_, "1 cards were salvaged from the damaged data file. The damaged file "
+                            "is kept as " + PathOf("mydata.data.damaged") + ".");
+    window_->show();
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+    Stop();
+  }
+
+  void answeringNoToTheBackupQuestionEndsTheProgram() {
+    Start();
+    Stop();
+    QVERIFY(QFile::remove(PathOf("mydata.data")));
+    const QByteArray settings_before = [this] {
+      QFile file(PathOf("notavo.config"));
+      file.open(QIODevice::ReadOnly);
+      return file.readAll();
+    }();
+    script_.Then(ClickButton("btnNo"));
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QVERIFY(script_.Done());
+    QVERIFY(window_->TerminationRequested());
+    window_.reset();
+    QFile settings(PathOf("notavo.config"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settings_before);
+    QVERIFY(!QFile::exists(PathOf("mydata.data")));
+  }
+
+  // A recovery file that cannot be written must not interrupt typing with a
+  // box every two seconds: the status bar says so once, until a write works.
+  void aFailedRecoveryWriteIsNotedInTheStatusBar() {
+    Start();
+    AddCard("Anna");
+    QVERIFY(QDir().mkdir(PathOf("mydata.data.unsaved")));
+    QTest::keyClicks(ui().memText, "typed");
+    window_->KeepUnsavedChanges();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    const QString note = probe().RecoveryFailureNote();
+    QVERIFY(note.startsWith("Unsaved changes cannot be kept safe until you save: "));
+    QCOMPARE(window_->statusBar()->currentMessage(), note);
+    QVERIFY(QDir().rmdir(PathOf("mydata.data.unsaved")));
+    QTest::keyClicks(ui().memText, " more");
+    window_->KeepUnsavedChanges();
+    QVERIFY(probe().RecoveryFailureNote().isEmpty());
+    QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+  }
+
+  void closeQuestionAnswers_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("saved_cards");
+    QTest::newRow("No closes without saving") << "btnNo" << true << 0;
+    QTest::newRow("Yes saves, then closes") << "btnYes" << true << 1;
+    QTest::newRow("Cancel keeps the window") << "btnCancel" << false << 0;
+  }
+
+  void closeQuestionAnswers() {
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, saved_cards);
+    Start();
+    AddCard("Anna");
+    QTest::keyClicks(ui().memText, "text");
+    const QByteArray button = answer.toLatin1();
+    script_.Then(ClickButton(button.constData()));
+    QCOMPARE(window_->close(), closed);
+    QVERIFY(script_.Done());
+    if (!closed) QCOMPARE(probe().Cards().State(), TDataSetState::dsEdit);
+    auto cards = CreateCardTable();
+    struct Quiet : DataFileDialogs {
+      BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
+      void ShowMessage(const std::string&) override {}
+      void RequestTermination() override {}
+    } dialogs;
+    DataFilePersistence reader(*cards, dialogs, PathOf("mydata.data").toStdString());
+    QVERIFY(reader.LoadDataFile());
+    QCOMPARE(cards->RecordCount(), saved_cards);
+    if (!closed) Stop();
+    window_.reset();
+  }
+
+  void savedCardsCloseWithoutAQuestion() {
+    Start();
+    AddCard("Anna");
+    ui().btnSave->trigger();
+    QVERIFY(!window_->HasUnsavedChanges());
+    QVERIFY(window_->close());
+    window_.reset();
+  }
+
+  void anErrorThatNoHandlerCatchesIsShownAndTheProgramGoesOn() {
+    Start();
+    AddCard("Anna");
+    script_.Then(AcceptMessage());
+    QTimer::singleShot(0, [] { throw Exception("Nobody caught this"); });
+    QTRY_VERIFY(script_.Done());
+    QCOMPARE(last_message_, QString("Nobody caught this."));
+    QCOMPARE(ListedNames(), QStringList{"Anna"});
+  }
+};
+
+const RegisterWindowTests<StartAndCloseTest> registered;
+
+}  // namespace notavo::testing
+
+#include "start_and_close_test.moc"
