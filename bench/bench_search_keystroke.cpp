@@ -106,15 +106,12 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// Typing the word into a contents search, one key at a time, each key's
-// search running to its end as when the keys come slower than the searches:
-// what the window does for a key, without painting. The counters give each
-// key's mean time in milliseconds (key1 .. key7) and the cards the whole
-// word lists.
-// Typing a word key by key into a contents search, each key's search
-// running to its end; the counters give each key's mean milliseconds.
-void TypeIntoContentsSearch(benchmark::State& state, TzebMemTable& cards,
-                            const std::vector<std::string>& keys) {
+// Typing a text into the search box key by key, each key's search running
+// to its end as when the keys come slower than the searches: what the window
+// does for a key, without painting. The counters give each key's mean
+// milliseconds (key1, key2, ...) and the cards the whole text lists.
+void TypeIntoSearch(benchmark::State& state, TzebMemTable& cards, SearchField field,
+                    const std::vector<std::string>& keys) {
   CardCommands commands(cards);
   CardListModel model(cards);
   model.Reload();
@@ -122,14 +119,14 @@ void TypeIntoContentsSearch(benchmark::State& state, TzebMemTable& cards,
   for (auto _ : state) {
     for (size_t key = 1; key <= keys.size(); ++key) {
       const auto start = std::chrono::steady_clock::now();
-      commands.Search(keys[key - 1], SearchField::kContents);
+      commands.Search(keys[key - 1], field);
       model.Reload();
       benchmark::DoNotOptimize(model.RowOf(cards.CurrentStoredRow()));
       key_milliseconds[key - 1] += MillisecondsSince(start);
     }
     state.PauseTiming();
     state.counters["listed"] = model.rowCount();
-    commands.Search("", SearchField::kContents);
+    commands.Search("", field);
     model.Reload();
     state.ResumeTiming();
   }
@@ -150,10 +147,22 @@ std::vector<std::string> KeysOf(std::string_view text) {
 }
 
 void BM_TypingContentsSearch(benchmark::State& state) {
-  TypeIntoContentsSearch(state, GeneratedCards(static_cast<int>(state.range(0))),
-                         KeysOf(kTypedWord));
+  TypeIntoSearch(state, GeneratedCards(static_cast<int>(state.range(0))), SearchField::kContents,
+                 KeysOf(kTypedWord));
 }
 BENCHMARK(BM_TypingContentsSearch)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A names search typed key by key: its prefixes go from a third of the
+// names ("S") to about one in a thousand ("STROUS").
+void BM_TypingNamesSearch(benchmark::State& state) {
+  TypeIntoSearch(state, GeneratedCards(static_cast<int>(state.range(0))), SearchField::kNames,
+                 KeysOf("STROUS"));
+}
+BENCHMARK(BM_TypingNamesSearch)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
@@ -163,10 +172,10 @@ BENCHMARK(BM_TypingContentsSearch)
 // Chinese, typing a Russian word in capitals: the cards hold it in every
 // letter case, so each key folds the case of non-ASCII text.
 void BM_TypingContentsSearchManyScripts(benchmark::State& state) {
-  TypeIntoContentsSearch(
+  TypeIntoSearch(
       state,
       GeneratedCards(static_cast<int>(state.range(0)), bench::CardLanguages::kManyScripts),
-      KeysOf("\u0413\u041e\u0420\u041e\u0414"));  // ГОРОД
+      SearchField::kContents, KeysOf("\u0413\u041e\u0420\u041e\u0414"));  // ГОРОД
 }
 BENCHMARK(BM_TypingContentsSearchManyScripts)
     ->Arg(100'000)

@@ -1,11 +1,13 @@
 #include "query/search_pattern.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "query/mask_matcher.h"
 #include "query/query_errors.h"
+#include "text/ascii_folded_finder.h"
 #include "text/character_rules.h"
 #include "text/search_form.h"
 #include "text/utf8.h"
@@ -221,6 +223,10 @@ SearchPattern::SearchPattern(std::string_view text) : text_(text) {
     }
   }
   if (ascii) ascii_matcher_ = std::make_unique<const MaskMatcher>(AsciiMask(runs_));
+  if (ascii && !has_wildcards_ && runs_.size() == 1 && runs_[0].size() == 1) {
+    const std::u32string& piece = runs_[0][0].literal;
+    ascii_piece_ = std::make_unique<const AsciiFoldedFinder>(std::string(piece.begin(), piece.end()));
+  }
   ascii_literals_only_ = ascii && text.find('?') == std::string_view::npos;
 }
 
@@ -241,10 +247,10 @@ bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters)
     case ValueCharacters::kAscii:
       // The search form of ASCII is ASCII: a letter beyond it is never found.
       if (has_non_ascii_letters_) return false;
-      if (ascii_matcher_) return ascii_matcher_->Matches(value);
+      if (ascii_matcher_) return FoundAsMask(value);
       break;
     case ValueCharacters::kLeaveAsciiAlone:
-      if (ascii_literals_only_) return ascii_matcher_->Matches(value);
+      if (ascii_literals_only_) return FoundAsMask(value);
       break;
     case ValueCharacters::kNeedFullRule:
     case ValueCharacters::kUnknown:
@@ -253,6 +259,14 @@ bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters)
   thread_local std::u32string decoded;
   DecodeInto(ToSearchForm(UpToNul(value)), decoded);
   return FoundInSearchForm(decoded);
+}
+
+bool SearchPattern::FoundAsMask(std::string_view value) const {
+  if (!ascii_piece_) return ascii_matcher_->Matches(value);
+  // The value ends at its first NUL, which no piece holds: a place found
+  // counts when no NUL comes before it.
+  const size_t place = ascii_piece_->FindIn(value);
+  return place != AsciiFoldedFinder::npos && std::memchr(value.data(), 0, place) == nullptr;
 }
 
 bool SearchPattern::FoundInSearchForm(std::u32string_view value) const {

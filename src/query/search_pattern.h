@@ -9,6 +9,7 @@
 
 namespace notavo {
 
+class AsciiFoldedFinder;
 class MaskMatcher;
 
 // What a search learns of a value's characters: whether it needs the full
@@ -73,6 +74,9 @@ class SearchPattern {
 
  private:
   bool FoundInSearchForm(std::u32string_view value) const;
+  // The search for values it applies to as a byte mask (ASCII, or characters
+  // that leave ASCII alone).
+  bool FoundAsMask(std::string_view value) const;
 
   std::string text_;
   std::vector<Run> runs_;  // separated by stars, each found after the one before
@@ -81,6 +85,9 @@ class SearchPattern {
   // The same search for values of ASCII alone, where the search form is a-z
   // folding and every byte a character; none where a set needs the full rule.
   std::unique_ptr<const MaskMatcher> ascii_matcher_;
+  // The search typed most, one piece of ASCII text and no wildcard, gets a
+  // search of its own that reads the value as fast as memory gives it.
+  std::unique_ptr<const AsciiFoldedFinder> ascii_piece_;
   // Only ASCII literals and stars: the mask also serves a value whose
   // characters beyond ASCII all leave its ASCII alone (LeavesAsciiAlone).
   bool ascii_literals_only_ = false;
