@@ -1,5 +1,6 @@
 #include "query/search_pattern.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -133,12 +134,56 @@ std::optional<Match> FindMatch(const std::vector<Run>& runs, std::u32string_view
   return match;
 }
 
-bool AllLeaveAsciiAlone(std::string_view value) {
+// What a value beyond ASCII is, in one pass over its characters.
+ValueCharacters CharactersBeyondAscii(std::string_view value) {
+  const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
+  bool leave_ascii_alone = true;
+  bool kept_to_themselves = true;
   for (size_t position = 0; position < value.size();) {
     const char32_t c = NextCharacter(value, position);
-    if (c >= 0x80 && !LeavesAsciiAlone(c)) return false;
+    if (c < 0x80) continue;
+    leave_ascii_alone = leave_ascii_alone && LeavesAsciiAlone(c);
+    kept_to_themselves = kept_to_themselves && kept.Of(c) != 0;
+    if (!leave_ascii_alone && !kept_to_themselves) return ValueCharacters::kNeedFullRule;
   }
-  return true;
+  if (kept_to_themselves) {
+    return leave_ascii_alone ? ValueCharacters::kKeptToThemselvesLeavingAsciiAlone
+                             : ValueCharacters::kKeptToThemselves;
+  }
+  return ValueCharacters::kLeaveAsciiAlone;
+}
+
+// Every character that keeps to itself with the search form `c`, in UTF-8,
+// when `c` is beyond ASCII; none for ASCII, which other ways serve.
+std::vector<AsciiFoldedFinder> SpellingsOf(char32_t c) {
+  std::vector<AsciiFoldedFinder> spellings;
+  if (c < 0x80) return spellings;
+  const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
+  for (char32_t each = 0x80; each < 0x10000; ++each) {
+    if (kept.Of(each) != c) continue;
+    std::string spelling;
+    AppendCodePoint(each, spelling);
+    spellings.emplace_back(spelling);
+  }
+  return spellings;
+}
+
+// Where the first of the spellings stands in the value; npos for none.
+size_t FirstOf(const std::vector<AsciiFoldedFinder>& spellings, std::string_view value) {
+  size_t first = std::string_view::npos;
+  for (const AsciiFoldedFinder& spelling : spellings) {
+    first = std::min(first, spelling.FindIn(value.substr(0, first)));
+  }
+  return first;
+}
+
+// The start of the character before the one at `position` (UTF-8 is read
+// back over its continuation bytes).
+size_t StartOfCharacterBefore(std::string_view value, size_t position) {
+  if (position == 0) return 0;
+  --position;
+  while (position > 0 && (static_cast<unsigned char>(value[position]) & 0xC0) == 0x80) --position;
+  return position;
 }
 
 bool IsAsciiLiteral(const State& state) {
@@ -228,6 +273,8 @@ SearchPattern::SearchPattern(std::string_view text) : text_(text) {
     ascii_piece_ = std::make_unique<const AsciiFoldedFinder>(std::string(piece.begin(), piece.end()));
   }
   ascii_literals_only_ = ascii && text.find('?') == std::string_view::npos;
+  if (!has_wildcards_ && runs_.size() == 1 && runs_[0].size() == 1)
+    first_character_spellings_ = SpellingsOf(runs_[0][0].literal.front());
 }
 
 SearchPattern::~SearchPattern() = default;
@@ -239,9 +286,7 @@ bool SearchPattern::FoundIn(std::string_view value) const {
 
 bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters) const {
   if (characters == ValueCharacters::kUnknown) {
-    characters = IsAscii(value)                 ? ValueCharacters::kAscii
-                 : AllLeaveAsciiAlone(value)    ? ValueCharacters::kLeaveAsciiAlone
-                                                : ValueCharacters::kNeedFullRule;
+    characters = IsAscii(value) ? ValueCharacters::kAscii : CharactersBeyondAscii(value);
   }
   switch (characters) {
     case ValueCharacters::kAscii:
@@ -252,6 +297,11 @@ bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters)
     case ValueCharacters::kLeaveAsciiAlone:
       if (ascii_literals_only_) return FoundAsMask(value);
       break;
+    case ValueCharacters::kKeptToThemselvesLeavingAsciiAlone:
+      if (ascii_literals_only_) return FoundAsMask(value);
+      return FoundCharacterByCharacter(value);
+    case ValueCharacters::kKeptToThemselves:
+      return FoundCharacterByCharacter(value);
     case ValueCharacters::kNeedFullRule:
     case ValueCharacters::kUnknown:
       break;
@@ -267,6 +317,26 @@ bool SearchPattern::FoundAsMask(std::string_view value) const {
   // counts when no NUL comes before it.
   const size_t place = ascii_piece_->FindIn(value);
   return place != AsciiFoldedFinder::npos && std::memchr(value.data(), 0, place) == nullptr;
+}
+
+bool SearchPattern::FoundCharacterByCharacter(std::string_view value) const {
+  if (!first_character_spellings_.empty()) {
+    const size_t first = FirstOf(first_character_spellings_, value);
+    if (first == std::string_view::npos || std::memchr(value.data(), 0, first) != nullptr)
+      return false;
+    // From the character before, which tells whether a match may start there.
+    value.remove_prefix(StartOfCharacterBefore(value, first));
+  }
+  const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
+  thread_local std::u32string form;
+  form.resize(value.size());  // a character takes at least a byte
+  char32_t* next = form.data();
+  for (size_t position = 0; position < value.size();) {
+    const char32_t c = NextCharacter(value, position);
+    if (c == 0) break;  // the value ends at its first NUL
+    *next++ = c < 0x80 ? static_cast<char32_t>(LowerAscii(static_cast<char>(c))) : kept.Of(c);
+  }
+  return FoundInSearchForm(std::u32string_view(form.data(), static_cast<size_t>(next - form.data())));
 }
 
 bool SearchPattern::FoundInSearchForm(std::u32string_view value) const {

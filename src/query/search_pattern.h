@@ -19,6 +19,10 @@ enum class ValueCharacters : uint8_t {
   kUnknown,
   kAscii,             // ASCII alone
   kLeaveAsciiAlone,   // beyond ASCII too, none folding to or joining an ASCII letter
+  // Every character beyond ASCII keeps to itself (text/search_form.h), none
+  // folding to or joining an ASCII letter; or, without the last, some do.
+  kKeptToThemselvesLeavingAsciiAlone,
+  kKeptToThemselves,
   kNeedFullRule,      // anything else
 };
 
@@ -77,6 +81,9 @@ class SearchPattern {
   // The search for values it applies to as a byte mask (ASCII, or characters
   // that leave ASCII alone).
   bool FoundAsMask(std::string_view value) const;
+  // For values whose characters all keep to themselves: their search form,
+  // character by character, without the full rule's steps.
+  bool FoundCharacterByCharacter(std::string_view value) const;
 
   std::string text_;
   std::vector<Run> runs_;  // separated by stars, each found after the one before
@@ -88,6 +95,11 @@ class SearchPattern {
   // The search typed most, one piece of ASCII text and no wildcard, gets a
   // search of its own that reads the value as fast as memory gives it.
   std::unique_ptr<const AsciiFoldedFinder> ascii_piece_;
+  // A text of one piece that starts beyond ASCII, as "ГОРОД": every spelling
+  // (in UTF-8) of its first character among the characters that keep to
+  // themselves. A value holds a match only from the first place one of them
+  // stands, so only the rest of it is read character by character.
+  std::vector<AsciiFoldedFinder> first_character_spellings_;
   // Only ASCII literals and stars: the mask also serves a value whose
   // characters beyond ASCII all leave its ASCII alone (LeavesAsciiAlone).
   bool ascii_literals_only_ = false;

@@ -5,10 +5,12 @@
 #include <unicode/edits.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 #include <bitset>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "text/character_rules.h"
 #include "text/utf8.h"
@@ -177,6 +179,49 @@ bool LeavesAsciiAlone(char32_t c) {
   // skin tones and tags that join the one before need the long way.
   const std::u32string joined = {U'a', c};
   return StartsSeenCharacter(joined, 1);
+}
+
+namespace {
+
+char32_t FirstCharacter(std::string_view text) {
+  size_t position = 0;
+  return text.empty() ? 0 : NextCharacter(text, position);
+}
+
+// Whether the character's search form is its own wherever it stands: its
+// decomposition starts with a character that canonical ordering never moves
+// past the one before, and its folded decomposition with one that
+// composition never joins to the one before, so the steps to the search form
+// take a text of such characters one character at a time.
+bool KeepsToItself(char32_t c) {
+  std::string text;
+  AppendCodePoint(c, text);
+  std::optional<icu::Edits> no_origin;
+  ApplyStep(Decompose, text, no_origin);
+  if (u_getCombiningClass(static_cast<UChar32>(FirstCharacter(text))) != 0) return false;
+  ApplyStep(FoldCase, text, no_origin);
+  const auto first = static_cast<UChar32>(FirstCharacter(text));
+  return u_getCombiningClass(first) == 0 &&
+         u_getIntPropertyValue(first, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
+}
+
+}  // namespace
+
+const SearchFormsKeptToThemselves& SearchFormsKeptToThemselves::Table() {
+  static const SearchFormsKeptToThemselves table;
+  return table;
+}
+
+SearchFormsKeptToThemselves::SearchFormsKeptToThemselves() : forms_(0x10000, 0) {
+  for (char32_t each = 1; each < 0x10000; ++each) {
+    if ((each >= 0xD800 && each <= 0xDFFF) || !KeepsToItself(each)) continue;
+    std::string character;
+    AppendCodePoint(each, character);
+    const std::string form = ToSearchForm(character);
+    size_t position = 0;
+    const char32_t folded = NextCharacter(form, position);
+    if (position == form.size()) forms_[each] = folded;
+  }
 }
 
 bool StartsSeenCharacter(std::u32string_view text, size_t position) {

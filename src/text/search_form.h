@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace notavo {
 
@@ -45,6 +46,28 @@ std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin);
 // before it): a text whose characters beyond ASCII all do has the ASCII of
 // its search form where the text itself has it, a-z folded.
 bool LeavesAsciiAlone(char32_t c);
+
+// The search forms of the characters that keep to themselves: a character
+// keeps to itself when its search form is one character, and the same
+// wherever the character stands (no accent of its own moves past the
+// character before it, and composition never joins it to that character). A
+// text of such characters (and ASCII) has for its search form their forms one
+// by one, so it needs none of the steps above: that is the way a search takes
+// through most Cyrillic, Greek, Polish or Chinese.
+class SearchFormsKeptToThemselves {
+ public:
+  // Worked out at the first call, by the search form itself; then shared
+  // by every thread.
+  static const SearchFormsKeptToThemselves& Table();
+
+  // The character's search form; 0 when it does not keep to itself, and for
+  // every character beyond the first 64K.
+  char32_t Of(char32_t c) const { return c < forms_.size() ? forms_[c] : 0; }
+
+ private:
+  SearchFormsKeptToThemselves();
+  std::vector<char32_t> forms_;
+};
 
 // Whether the character at `position` starts a character as a reader sees it:
 // not a combining mark, nor an emoji modifier or a joiner, nor what a joiner

@@ -95,7 +95,7 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-char32_t NextCharacter(std::string_view text, size_t& position) {
+char32_t NextLongerCharacter(std::string_view text, size_t& position) {
   char32_t code_point;
   size_t ill_formed_length;
   const size_t length = SequenceLength(text, position, code_point, ill_formed_length);

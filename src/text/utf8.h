@@ -23,7 +23,24 @@ bool IsValidUtf8(std::string_view text);
 
 // The character at `position`, which moves past it (or past the ill-formed
 // part that stands for U+FFFD). Precondition: position < text.size().
-char32_t NextCharacter(std::string_view text, size_t& position);
+// ASCII and two-byte characters, which most text is made of, are read here
+// in line; searches read every character of every card this way.
+char32_t NextLongerCharacter(std::string_view text, size_t& position);
+inline char32_t NextCharacter(std::string_view text, size_t& position) {
+  const auto lead = static_cast<unsigned char>(text[position]);
+  if (lead < 0x80) {
+    ++position;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && position + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[position + 1]);
+    if ((next & 0xC0) == 0x80) {
+      position += 2;
+      return static_cast<char32_t>(lead & 0x1F) << 6 | (next & 0x3F);
+    }
+  }
+  return NextLongerCharacter(text, position);
+}
 
 // The number of characters in the text.
 size_t CountCharacters(std::string_view text);
