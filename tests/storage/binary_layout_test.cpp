@@ -12,6 +12,11 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::kCardId;
+using testing::kCardName;
+using testing::kCardText;
+using testing::OpenCardShapedTable;
 using testing::CardFileTest;
 using testing::EmptyCardFile;
 using testing::Hex;
@@ -124,7 +129,7 @@ TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     AddCard("A", c.body);
     const std::string expected_records = Hex("01 01 02 00 08 02 01 08 06 01 41") + c.slot +
                                          Hex("08") + Hex(kGroceriesDate) + Hex("00 00");
@@ -169,7 +174,7 @@ TEST_F(CardFileTest, IdsTakeTheSmallestIntegerForm) {
                         {32768, Hex("08 04 00 80 00 00")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     cards->SetAutoIncMinValue(c.id);
     cards->Append();
     Field(kCardName).SetAsString("A");
