@@ -1,3 +1,6 @@
+// The memory table's settings, opening and closing, record buffers, and the
+// posts and deletes that change its rows, each noted in the one-row change
+// journal when it changed one row.
 #include "table/mem_table.h"
 
 #include <algorithm>

@@ -4,8 +4,6 @@
 
 namespace notavo {
 
-// ---------------------------------------------------------------- visibility
-
 void TzebCustomMemTable::UpdateNeedsFiltering() {
   StorageLock lock(*common_);
   ++visibility_version_;
