@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "table/errors.h"
+#include "text/character_rules.h"
 
 namespace notavo {
 namespace {
@@ -120,11 +121,6 @@ int CompareCodes(std::basic_string_view<Char> a, std::basic_string_view<Char> b,
 }
 
 template <typename Code>
-Code FoldAscii(Code c) {
-  return c >= 'a' && c <= 'z' ? static_cast<Code>(c - 32) : c;
-}
-
-template <typename Code>
 Code Same(Code c) {
   return c;
 }
@@ -154,12 +150,12 @@ int CompareWideTextLocale(std::u16string_view a, std::u16string_view b, int loca
 }
 
 int CompareTextOrdinal(std::string_view a, std::string_view b, bool case_insensitive) {
-  return case_insensitive ? CompareCodes(a, b, FoldAscii<unsigned char>)
+  return case_insensitive ? CompareCodes(a, b, UpperAsciiCode<unsigned char>)
                           : CompareCodes(a, b, Same<unsigned char>);
 }
 
 int CompareWideTextOrdinal(std::u16string_view a, std::u16string_view b, bool case_insensitive) {
-  return case_insensitive ? CompareCodes(a, b, FoldAscii<char16_t>)
+  return case_insensitive ? CompareCodes(a, b, UpperAsciiCode<char16_t>)
                           : CompareCodes(a, b, Same<char16_t>);
 }
 

@@ -8,14 +8,10 @@
 namespace notavo {
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // The first separator a format uses, with '/' and ':' standing for the locale's.
 char FormatSeparator(std::string_view format, char fallback, const FormatSettings& formats) {
   for (char c : format) {
-    if (IsLetter(c) || c == ' ') continue;
+    if (IsAsciiLetter(c) || c == ' ') continue;
     if (c == '/') return formats.date_separator;
     if (c == ':') return formats.time_separator;
     return c;

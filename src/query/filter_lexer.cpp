@@ -8,9 +8,6 @@ namespace {
 
 constexpr std::string_view kQuoteCharacters = "'\"`";
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -49,11 +49,6 @@ bool IsNumericType(FT type) {
   }
 }
 
-bool IsTemporalType(FT type) {
-  return type == FT::ftDate || type == FT::ftTime || type == FT::ftDateTime ||
-         type == FT::ftTimeStamp;
-}
-
 bool IsBytesType(FT type) {
   return type == FT::ftBytes || type == FT::ftVarBytes;
 }
@@ -310,7 +305,7 @@ class Parser {
     std::vector<NodePtr> elements;
     for (Parsed& value : values) {
       if (IsBytesOrBlob(*value.node)) TypeMismatch();
-      if (IsTemporalType(left.node->data_type) && IsTypedConstant(*value.node))
+      if (IsDateTimeType(left.node->data_type) && IsTypedConstant(*value.node))
         value.node->data_type = left.node->data_type;
       aggregate = aggregate || value.aggregate;
       record_varying = record_varying || value.node->reads_record;
@@ -505,8 +500,8 @@ class Parser {
     } else if (IsBytesOrBlob(l) || IsBytesOrBlob(r)) {
       TypeMismatch();
     }
-    if (IsTemporalType(l.data_type) && IsStringConstant(r)) r.data_type = l.data_type;
-    if (IsTemporalType(r.data_type) && IsStringConstant(l)) l.data_type = r.data_type;
+    if (IsDateTimeType(l.data_type) && IsStringConstant(r)) r.data_type = l.data_type;
+    if (IsDateTimeType(r.data_type) && IsStringConstant(l)) l.data_type = r.data_type;
     return Binary(op, FT::ftBoolean, std::move(left), std::move(right));
   }
 
@@ -524,14 +519,14 @@ class Parser {
       result = FT::ftFloat;
     } else if (op == Op::opAdd && IsStringType(lt) && IsStringType(rt)) {
       result = FT::ftString;
-    } else if (op == Op::opAdd && ((IsTemporalType(lt) && IsNumericType(rt)) ||
-                                   (IsNumericType(lt) && IsTemporalType(rt)))) {
+    } else if (op == Op::opAdd && ((IsDateTimeType(lt) && IsNumericType(rt)) ||
+                                   (IsNumericType(lt) && IsDateTimeType(rt)))) {
       result = FT::ftDateTime;
-    } else if (op == Op::opSubtract && IsTemporalType(lt) && IsNumericType(rt)) {
+    } else if (op == Op::opSubtract && IsDateTimeType(lt) && IsNumericType(rt)) {
       result = lt;
-    } else if (op == Op::opSubtract && IsTemporalType(lt) && IsTemporalType(rt)) {
+    } else if (op == Op::opSubtract && IsDateTimeType(lt) && IsDateTimeType(rt)) {
       result = FT::ftFloat;
-    } else if (op == Op::opSubtract && IsStringType(lt) && IsTemporalType(rt)) {
+    } else if (op == Op::opSubtract && IsStringType(lt) && IsDateTimeType(rt)) {
       if (l.kind == NodeKind::nkConst) l.data_type = rt;
       result = FT::ftFloat;
     }

@@ -28,11 +28,6 @@ class ScratchRow {
   TzebRow* row_;
 };
 
-bool IsDateType(FieldType type) {
-  return type == FieldType::ftDate || type == FieldType::ftTime || type == FieldType::ftDateTime ||
-         type == FieldType::ftTimeStamp;
-}
-
 // Stores the value as a write to the field stores it: null stays null, text
 // is cut to a string field's size, numbers convert to the field's type
 // (whole numbers are days for date and time fields).
@@ -48,7 +43,7 @@ void AssignKeyValue(TField& field, const Variant& value) {
         std::holds_alternative<bool>(value) ? std::get<bool>(value) : std::get<int64_t>(value);
     if (field.DataType() == FieldType::ftBoolean) {
       field.SetAsBoolean(integer != 0);
-    } else if (IsDateType(field.DataType())) {
+    } else if (IsDateTimeType(field.DataType())) {
       field.SetAsDateTime(static_cast<double>(integer));
     } else {
       field.SetAsLargeInt(integer);

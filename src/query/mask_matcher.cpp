@@ -30,10 +30,6 @@ unsigned char Byte(char c) {
   return static_cast<unsigned char>(c);
 }
 
-char32_t UpperAsciiCharacter(char32_t c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
-
 [[noreturn]] void InvalidMask(std::string_view pattern, size_t position) {
   throw EMaskException(
       FormatMessage("'%s' is an invalid mask at (%d)", {pattern, std::to_string(position)}));
@@ -73,12 +69,12 @@ CharacterState ParseSet(std::string_view pattern, size_t& position, size_t& char
     if (c == ']') break;
     if (c == '-') {
       if (!has_previous) InvalidMask(pattern, character);
-      const char32_t last = UpperAsciiCharacter(next());
+      const char32_t last = UpperAsciiCode<char32_t>(next());
       set.members.push_back({previous, last});
       any_member = any_member || previous <= last;
       continue;
     }
-    previous = UpperAsciiCharacter(c);
+    previous = UpperAsciiCode<char32_t>(c);
     has_previous = true;
     set.members.push_back({previous, previous});
     any_member = true;
@@ -214,11 +210,11 @@ bool MaskMatcher::CharacterState::Accepts(char32_t c) const {
     case Kind::kAny:
       return true;
     case Kind::kLiteral:
-      return UpperAsciiCharacter(c) == literal;
+      return UpperAsciiCode<char32_t>(c) == literal;
     case Kind::kSet:
       break;
   }
-  const char32_t upper = UpperAsciiCharacter(c);
+  const char32_t upper = UpperAsciiCode<char32_t>(c);
   const bool member = std::any_of(members.begin(), members.end(), [upper](const auto& range) {
     return range.first <= upper && upper <= range.second;
   });
@@ -264,7 +260,7 @@ MaskMatcher::MaskMatcher(std::string_view pattern) {
       open_state(character);
       CharacterState literal;
       literal.kind = CharacterState::Kind::kLiteral;
-      literal.literal = UpperAsciiCharacter(c);
+      literal.literal = UpperAsciiCode<char32_t>(c);
       // A character of several bytes is as many literal bytes, which match
       // only themselves.
       for (size_t b = start; b < position; ++b) {

@@ -1,4 +1,5 @@
-// The table's filter: the text, its parsed tree and the evaluation of a row.
+// The table's filter: the text, its parsed tree and the evaluation of a row,
+// and the parts of table_filter.h it is made of.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -12,92 +13,83 @@
 #include "query/filter_record.h"
 #include "query/mem_table.h"
 #include "query/search_pattern.h"
+#include "query/table_filter.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/var_block.h"
 
 namespace notavo {
-namespace {
 
-// The row under test as the filter reads it: straight from the row's slots,
-// texts as views of the row's own bytes.
-class RowUnderTest final : public FilterRecord {
- public:
-  RowUnderTest(TzebCustomMemTable& table, TzebRow* row) : table_(table), row_(row) {}
+bool RowUnderTest::IsNull(int field_number) {
+  const uint8_t* slot = Slot(field_number);
+  return slot == nullptr || slot[0] == 0;
+}
 
-  bool IsNull(int field_number) override {
-    const uint8_t* slot = Slot(field_number);
-    return slot == nullptr || slot[0] == 0;
+int64_t RowUnderTest::GetInteger(int field_number) {
+  const uint8_t* value = Slot(field_number) + 1;
+  switch (table_.Common().FieldTypeOf(field_number)) {
+    case FieldType::ftSmallint:
+      return ReadValue<int16_t>(value);
+    case FieldType::ftWord:
+      return ReadValue<uint16_t>(value);
+    case FieldType::ftLargeint:
+      return ReadValue<int64_t>(value);
+    default:
+      return ReadValue<int32_t>(value);
   }
+}
 
-  int64_t GetInteger(int field_number) override {
-    const uint8_t* value = Slot(field_number) + 1;
-    switch (table_.Common().FieldTypeOf(field_number)) {
-      case FieldType::ftSmallint:
-        return ReadValue<int16_t>(value);
-      case FieldType::ftWord:
-        return ReadValue<uint16_t>(value);
-      case FieldType::ftLargeint:
-        return ReadValue<int64_t>(value);
-      default:
-        return ReadValue<int32_t>(value);
-    }
+double RowUnderTest::GetFloat(int field_number) {
+  switch (table_.Common().FieldTypeOf(field_number)) {
+    case FieldType::ftFloat:
+    case FieldType::ftCurrency:
+      return ReadValue<double>(Slot(field_number) + 1);
+    default:
+      return Field(field_number).AsFloat();
   }
+}
 
-  double GetFloat(int field_number) override {
-    switch (table_.Common().FieldTypeOf(field_number)) {
-      case FieldType::ftFloat:
-      case FieldType::ftCurrency:
-        return ReadValue<double>(Slot(field_number) + 1);
-      default:
-        return Field(field_number).AsFloat();
-    }
+double RowUnderTest::GetDateTime(int field_number) {
+  const uint8_t* value = Slot(field_number) + 1;
+  switch (table_.Common().FieldTypeOf(field_number)) {
+    case FieldType::ftDate:
+      return TimeStampToDateTime({ReadValue<int32_t>(value), 0});
+    case FieldType::ftTime:
+      return TimeStampToDateTime({kDateDelta, ReadValue<int32_t>(value)});
+    case FieldType::ftDateTime:
+      return NativeToDateTime(ReadValue<double>(value));
+    default:
+      return Field(field_number).AsDateTime();
   }
+}
 
-  double GetDateTime(int field_number) override {
-    const uint8_t* value = Slot(field_number) + 1;
-    switch (table_.Common().FieldTypeOf(field_number)) {
-      case FieldType::ftDate:
-        return TimeStampToDateTime({ReadValue<int32_t>(value), 0});
-      case FieldType::ftTime:
-        return TimeStampToDateTime({kDateDelta, ReadValue<int32_t>(value)});
-      case FieldType::ftDateTime:
-        return NativeToDateTime(ReadValue<double>(value));
-      default:
-        return Field(field_number).AsDateTime();
-    }
+bool RowUnderTest::GetBoolean(int field_number) {
+  return ReadValue<uint16_t>(Slot(field_number) + 1) != 0;
+}
+
+std::string_view RowUnderTest::GetText(int field_number) {
+  const TField& field = Field(field_number);
+  switch (field.DataType()) {
+    case FieldType::ftWideString:
+      converted_ = field.AsString();
+      return converted_;
+    case FieldType::ftBytes:
+    case FieldType::ftVarBytes:
+      if (IsNull(field_number)) return {};
+      converted_ = field.AsString();
+      return converted_;
+    default:
+      return table_.FieldText(row_, field);
   }
+}
 
-  bool GetBoolean(int field_number) override {
-    return ReadValue<uint16_t>(Slot(field_number) + 1) != 0;
-  }
+const uint8_t* RowUnderTest::Slot(int field_number) {
+  return table_.Common().FieldSlot(row_, field_number);
+}
 
-  std::string_view GetText(int field_number) override {
-    const TField& field = Field(field_number);
-    switch (field.DataType()) {
-      case FieldType::ftWideString:
-        converted_ = field.AsString();
-        return converted_;
-      case FieldType::ftBytes:
-      case FieldType::ftVarBytes:
-        if (IsNull(field_number)) return {};
-        converted_ = field.AsString();
-        return converted_;
-      default:
-        return table_.FieldText(row_, field);
-    }
-  }
-
- private:
-  const uint8_t* Slot(int field_number) { return table_.Common().FieldSlot(row_, field_number); }
-  const TField& Field(int field_number) {
-    return *table_.Fields()[static_cast<size_t>(field_number - 1)];
-  }
-
-  TzebCustomMemTable& table_;
-  TzebRow* row_;
-  std::string converted_;
-};
+const TField& RowUnderTest::Field(int field_number) {
+  return *table_.Fields()[static_cast<size_t>(field_number - 1)];
+}
 
 FilterFieldCatalog CatalogOf(const TzebCustomMemTable& table) {
   std::vector<FilterField> fields;
@@ -108,45 +100,31 @@ FilterFieldCatalog CatalogOf(const TzebCustomMemTable& table) {
   return FilterFieldCatalog(table.Name(), std::move(fields));
 }
 
-// Fetches what the filter will read of the rows a few places ahead, in two
-// steps: first the rows and their slots, then, once the slots are at hand,
-// the blocks of their variable-length values. A text-only filter spends far
-// more time waiting for a row's text than matching it.
-class RowFetcher {
- public:
-  RowFetcher(const TzebCommon& common, std::vector<int> fields)
-      : common_(common), fields_(std::move(fields)) {}
-
-  void FetchAhead(std::span<TzebRow* const> rows, size_t position) const {
-    if (position + kRowsAhead < rows.size()) {
-      TzebRow* row = rows[position + kRowsAhead];
-      __builtin_prefetch(row);
-      for (const int field : fields_) __builtin_prefetch(common_.FieldSlot(row, field));
-    }
-    if (position + kBlocksAhead < rows.size()) {
-      TzebRow* row = rows[position + kBlocksAhead];
-      for (const int field : fields_) {
-        const uint8_t* slot = common_.FieldSlot(row, field);
-        if (slot != nullptr && slot[0] != 0 && (common_.FieldFlags(field) & kFieldVariableLength))
-          __builtin_prefetch(SlotBlock(slot));
-      }
+void RowFetcher::FetchAhead(std::span<TzebRow* const> rows, size_t position) const {
+  if (position + kRowsAhead < rows.size()) {
+    TzebRow* row = rows[position + kRowsAhead];
+    __builtin_prefetch(row);
+    for (const int field : fields_) __builtin_prefetch(common_.FieldSlot(row, field));
+  }
+  if (position + kBlocksAhead < rows.size()) {
+    TzebRow* row = rows[position + kBlocksAhead];
+    for (const int field : fields_) {
+      const uint8_t* slot = common_.FieldSlot(row, field);
+      if (slot != nullptr && slot[0] != 0 && (common_.FieldFlags(field) & kFieldVariableLength))
+        __builtin_prefetch(SlotBlock(slot));
     }
   }
+}
 
- private:
-  static constexpr size_t kRowsAhead = 16;
-  static constexpr size_t kBlocksAhead = 8;
-
-  const TzebCommon& common_;
-  std::vector<int> fields_;
-};
+namespace {
 
 // Fewer rows than this a thread is not worth starting for.
 constexpr size_t kRowsPerThread = 4096;
 
-// Runs the test on consecutive slices of the rows, one slice a core.
-template <typename Test>
-void TestInSlices(std::span<TzebRow* const> rows, const Test& test) {
+}  // namespace
+
+void TestInSlices(std::span<TzebRow* const> rows,
+                  const std::function<void(std::span<TzebRow* const>)>& test) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t slices = std::clamp<size_t>(rows.size() / kRowsPerThread, 1, cores);
   const size_t slice_size = (rows.size() + slices - 1) / slices;
@@ -162,8 +140,6 @@ void TestInSlices(std::span<TzebRow* const> rows, const Test& test) {
   }
   test(rows.first(std::min(slice_size, rows.size())));
 }
-
-}  // namespace
 
 void TzebMemTable::SetFilter(std::string text, FilterChange change) {
   const bool narrows = change == FilterChange::kNarrows && keeps_verdicts_ && search_ == nullptr;

@@ -1,7 +1,5 @@
 #include "storage/column_value.h"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "table/field.h"
 #include "table/mem_table.h"
 #include "text/stream_errors.h"
+#include "text/utf8.h"
 #include "text/windows_1252.h"
 
 namespace notavo {
@@ -30,41 +29,9 @@ constexpr double kDayBeforeFirstValidDay = kFirstValidDay - 1;
 constexpr double kDayAfterLastValidDay = kLastValidDay + 1;
 constexpr double kTwoToThe63 = 9223372036854775808.0;
 constexpr double kTenThousand = 10000.0;
-constexpr UChar32 kReplacementCharacter = u'?';
 
 [[noreturn]] void InvalidPropertyValue() {
   throw EReadError(kInvalidPropertyValue);
-}
-
-bool IsDateTimeType(FieldType type) {
-  return type == FieldType::ftDate || type == FieldType::ftTime || type == FieldType::ftDateTime;
-}
-
-std::string Utf16ToUtf8(const std::u16string& utf16) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strToUTF8WithSub(nullptr, 0, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
-                     kReplacementCharacter, nullptr, &status);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), length, &length, utf16.data(), static_cast<int32_t>(utf16.size()),
-                     kReplacementCharacter, nullptr, &status);
-  // Ill-formed text is substituted, not refused; a failure is the library's own.
-  if (U_FAILURE(status)) throw EMemTableError(u_errorName(status));
-  return utf8;
-}
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()),
-                       kReplacementCharacter, nullptr, &status);
-  std::u16string utf16(static_cast<size_t>(length), u'\0');
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(utf16.data(), length, &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), kReplacementCharacter, nullptr, &status);
-  if (U_FAILURE(status)) throw EMemTableError(u_errorName(status));
-  return utf16;
 }
 
 // A wide string's native form: a 32-bit byte count, then that many bytes of UTF-16.
@@ -80,8 +47,9 @@ std::string WideStringAsUtf8(const TField& field) {
 }
 
 void SetWideStringFromUtf8(TField& field, std::string_view utf8) {
-  std::u16string utf16 = Utf8ToUtf16(utf8);
-  utf16.resize(std::min(utf16.size(), static_cast<size_t>(field.Size())));
+  // A character that does not fit whole is left out: half a surrogate pair
+  // would be no character at all.
+  const std::u16string utf16 = Utf8ToUtf16(utf8, static_cast<size_t>(field.Size()));
   std::vector<char> native(field.DataSize(), '\0');
   const auto bytes = static_cast<uint32_t>(utf16.size() * 2);
   std::memcpy(native.data(), &bytes, sizeof bytes);

@@ -33,10 +33,12 @@ bool BlockArena::Contains(const void* address) const {
 
 uint8_t* BlockArena::Allocate(size_t size) {
   assert(size <= kLargestPiece);
-  size = (size + 7) & ~size_t{7};
+  size = (size + kAlignment - 1) & ~(kAlignment - 1);
   if (static_cast<size_t>(end_ - next_) < size) AddChunk();
   uint8_t* piece = next_;
   next_ += size;
+  assert(reinterpret_cast<uintptr_t>(piece) % kAlignment == 0);
+  assert(next_ <= end_);
   return piece;
 }
 

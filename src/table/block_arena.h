@@ -27,8 +27,12 @@ class BlockArena {
   // The largest piece taken from a chunk; a larger one belongs on the heap.
   static constexpr size_t kLargestPiece = size_t{64} << 10;
 
-  // `size` bytes aligned to 8, size <= kLargestPiece. Throws std::bad_alloc
-  // when the system has no memory left.
+  // Every piece starts on this many bytes: rows hold pointers and doubles.
+  static constexpr size_t kAlignment = 8;
+
+  // `size` bytes aligned to kAlignment, lying wholly inside one chunk.
+  // Precondition: size <= kLargestPiece. Throws std::bad_alloc when the
+  // system has no memory left.
   uint8_t* Allocate(size_t size);
 
   // Gives every chunk back: every piece handed out is gone.

@@ -172,10 +172,7 @@ double TField::AsFloat() const {
 TDateTime TField::AsDateTime() const {
   NativeBuffer buffer(data_size_);
   if (!GetData(buffer.data())) {
-    if (DataType() == FieldType::ftDate || DataType() == FieldType::ftTime ||
-        DataType() == FieldType::ftDateTime || DataType() == FieldType::ftTimeStamp) {
-      return 0.0;
-    }
+    if (IsDateTimeType(DataType())) return 0.0;
     RaiseTypeCast("DateTime");
   }
   switch (DataType()) {

@@ -21,6 +21,11 @@ bool IsBlobType(FieldType type) {
   }
 }
 
+bool IsDateTimeType(FieldType type) {
+  return type == FieldType::ftDate || type == FieldType::ftTime ||
+         type == FieldType::ftDateTime || type == FieldType::ftTimeStamp;
+}
+
 bool IsRefusedType(FieldType type) {
   switch (type) {
     case FieldType::ftUnknown:

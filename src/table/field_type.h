@@ -59,6 +59,10 @@ bool IsBlobType(FieldType type);
 // Types the memory table refuses to hold.
 bool IsRefusedType(FieldType type);
 
+// Types that hold a moment or a part of one: ftDate, ftTime, ftDateTime and
+// ftTimeStamp. Their values read as a day count with the time as fraction.
+bool IsDateTimeType(FieldType type);
+
 // The framework's name of a type, as "ftString".
 std::string_view FieldTypeName(FieldType type);
 

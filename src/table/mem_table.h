@@ -12,6 +12,7 @@
 #include "table/common.h"
 #include "table/dataset.h"
 #include "table/index.h"
+#include "table/row_change_journal.h"
 #include "table/variant.h"
 
 namespace notavo {
@@ -36,7 +37,10 @@ using TLocateOptions = uint8_t;
 // the sorted indexes and key searches) is the query layer's: TzebMemTable in
 // query/mem_table.h derives from this class and fills the seams declared
 // below as pure virtual functions. This class defines everything else it
-// declares.
+// declares: settings, open and close, buffers, post and delete in
+// mem_table.cpp; field access and blobs in mem_table_fields.cpp; the cursor
+// and bookmarks in mem_table_cursor.cpp; visibility in
+// mem_table_visibility.cpp.
 class TzebCustomMemTable : public TDataSet {
  public:
   using ProgressEvent = std::function<void(TzebCustomMemTable&, int percent, TzebProgressCode)>;
@@ -152,7 +156,9 @@ class TzebCustomMemTable : public TDataSet {
   // (the last few): a view that keeps rows places those rows instead of
   // reading them all again. None when anything else changed the rows since
   // (a load, an empty table, another index).
-  std::optional<std::vector<TzebRowChange>> RowChangesSince(uint64_t since) const;
+  std::optional<std::vector<TzebRowChange>> RowChangesSince(uint64_t since) const {
+    return row_changes_.Since(since, rows_version_);
+  }
   // For views that keep rows themselves (a list sorted its own way): the
   // stored rows in the current index's order, valid until RowsVersion
   // changes, and whether a row is visible now (the filter and the visible
@@ -286,7 +292,6 @@ class TzebCustomMemTable : public TDataSet {
   // The first of the candidate positions at which the current index holds
   // the row; -1 when none does.
   int PlaceInCurrentIndex(TzebRow* row, std::initializer_list<int> candidates);
-  void KeepRowChange(TzebRowChange change);
 
   TIndexDefs index_defs_;
   int table_id_ = 0;
@@ -297,7 +302,7 @@ class TzebCustomMemTable : public TDataSet {
   TzebRow* record_under_test_ = nullptr;
   uint64_t visibility_version_ = 0;
   // The last few one-row changes, each with the RowsVersion it brought.
-  std::vector<std::pair<uint64_t, TzebRowChange>> recent_row_changes_;
+  RowChangeJournal row_changes_;
   FilterRecordEvent on_filter_record_;
 };
 

@@ -8,15 +8,31 @@ namespace notavo {
 // Character rules for the engine's UTF-8 text: letter case as names,
 // keywords, option letters, UPPER and LIKE compare it, and blanks.
 
-// a-z to A-Z; every other byte unchanged. This is the folding of UPPER and of
-// the LIKE matcher, which leave accented letters alone; it never touches a
-// byte of a UTF-8 sequence of more than one byte.
-constexpr char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+// a-z to A-Z; every other value unchanged, whatever the code unit (a byte of
+// UTF-8, a UTF-16 unit, a character). This is the folding of UPPER, of the
+// LIKE matcher and of the ordinal comparisons, which leave accented letters
+// alone; it never touches a byte of a UTF-8 sequence of more than one byte.
+// '@' and '`', '[' and '{' differ only in the case bit too, so the test is
+// the range, never the bit.
+template <typename Code>
+constexpr Code UpperAsciiCode(Code c) {
+  return c >= Code{'a'} && c <= Code{'z'} ? static_cast<Code>(c - ('a' - 'A')) : c;
 }
-// A-Z to a-z; every other byte unchanged.
+// A-Z to a-z; every other value unchanged.
+template <typename Code>
+constexpr Code LowerAsciiCode(Code c) {
+  return c >= Code{'A'} && c <= Code{'Z'} ? static_cast<Code>(c + ('a' - 'A')) : c;
+}
+constexpr char UpperAscii(char c) {
+  return UpperAsciiCode(c);
+}
 constexpr char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return LowerAsciiCode(c);
+}
+// Whether the character is one of a-z and A-Z.
+template <typename Code>
+constexpr bool IsAsciiLetter(Code c) {
+  return (c >= Code{'A'} && c <= Code{'Z'}) || (c >= Code{'a'} && c <= Code{'z'});
 }
 // Whether two texts are equal, or the text begins with the prefix, taking only
 // a-z and A-Z as the same letters: field and index names, keywords, format

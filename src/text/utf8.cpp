@@ -180,27 +180,62 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-void AppendUtf16LeAsUtf8(std::string_view utf16le, std::string& out) {
-  out.reserve(out.size() + utf16le.size());
-  const auto* position = reinterpret_cast<const unsigned char*>(utf16le.data());
-  const auto* end = position + utf16le.size() / 2 * 2;
-  auto unit_at = [](const unsigned char* at) {
-    return static_cast<char32_t>(at[0] | (at[1] << 8));
-  };
-  while (position < end) {
-    const char32_t unit = unit_at(position);
-    position += 2;
+namespace {
+
+// Appends `count` UTF-16 units, read by unit_at(index), as UTF-8.
+template <typename UnitAt>
+void AppendUtf16UnitsAsUtf8(size_t count, const UnitAt& unit_at, std::string& out) {
+  size_t index = 0;
+  while (index < count) {
+    const char32_t unit = unit_at(index++);
     const bool high_surrogate = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high_surrogate && position < end && unit_at(position) >= 0xDC00 &&
-        unit_at(position) <= 0xDFFF) {
-      AppendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (unit_at(position) - 0xDC00), out);
-      position += 2;
+    if (high_surrogate && index < count && unit_at(index) >= 0xDC00 && unit_at(index) <= 0xDFFF) {
+      AppendCodePoint(0x10000 + ((unit - 0xD800) << 10) + (unit_at(index) - 0xDC00), out);
+      ++index;
     } else {
       const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
       AppendCodePoint(surrogate ? kReplacementCharacter : unit, out);
     }
   }
+}
+
+}  // namespace
+
+void AppendUtf16LeAsUtf8(std::string_view utf16le, std::string& out) {
+  out.reserve(out.size() + utf16le.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf16le.data());
+  AppendUtf16UnitsAsUtf8(
+      utf16le.size() / 2,
+      [bytes](size_t index) {
+        return static_cast<char32_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+      },
+      out);
   if (utf16le.size() % 2 != 0) AppendCodePoint(kReplacementCharacter, out);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  AppendUtf16UnitsAsUtf8(
+      utf16.size(), [utf16](size_t index) { return static_cast<char32_t>(utf16[index]); }, out);
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8, size_t max_units) {
+  std::u16string utf16;
+  size_t position = 0;
+  while (position < utf8.size()) {
+    const char32_t c = NextCharacter(utf8, position);
+    if (c < 0x10000) {
+      if (utf16.size() + 1 > max_units) break;
+      utf16.push_back(static_cast<char16_t>(c));
+    } else {
+      if (utf16.size() + 2 > max_units) break;
+      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+  }
+  return utf16;
 }
 
 }  // namespace notavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ std::string ValidUtf8(std::string_view text);
 // UTF-16 given as little-endian byte pairs. An unpaired surrogate, and an odd
 // last byte, become U+FFFD.
 void AppendUtf16LeAsUtf8(std::string_view utf16le, std::string& out);
+// UTF-16 units as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// The text as UTF-16, each ill-formed part as U+FFFD, in at most `max_units`
+// units: a character that does not fit whole is left out, and all after it,
+// so the result never ends in half a surrogate pair.
+std::u16string Utf8ToUtf16(std::string_view utf8, size_t max_units = SIZE_MAX);
 
 // True when every byte is below 0x80: such a text is the same in UTF-8,
 // Windows-1252 and Latin-1.

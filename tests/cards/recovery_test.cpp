@@ -116,6 +116,40 @@ TEST_F(RecoveryTest, BringsUnsavedChangesBackAsTheyWere) {
   EXPECT_FALSE(fs::exists(RecoveryFile()));
 }
 
+// A card without a body is recovered without one: an emptied body does not
+// come back with the text it had, and a body-less card the data file now
+// holds as it is counts as no change, so nothing is asked.
+TEST_F(RecoveryTest, ACardWithoutABodyComesBackWithoutOne) {
+  {
+    auto session = StartWithSavedCards();
+    TypeIntoBody(*session, 1, "");
+    session->Cards().Post();
+    session->WriteRecoveryFile();
+  }
+  {
+    auto session = Start();
+    ASSERT_TRUE(session->NextRecoveryQuestion().has_value());
+    session->AnswerRecovery(Answer::kRestore);
+    EXPECT_EQ(CardsOf(*session),
+              (std::vector<std::string>{"Anna:(none)", "Bert:(none)", "Carl:(none)"}));
+    session->Save();
+  }
+  {
+    auto session = Start();
+    ASSERT_TRUE(session->Commands().LocateCardById(2));
+    session->Commands().RenameCurrent("Bob");
+    session->WriteRecoveryFile();
+  }
+  ChangeDataFileElsewhere([](CardFileSession& other) {
+    ASSERT_TRUE(other.Commands().LocateCardById(2));
+    other.Commands().RenameCurrent("Bob");
+  });
+  auto session = Start();
+  EXPECT_FALSE(session->NextRecoveryQuestion().has_value())
+      << "the data file holds the recovered card as it is";
+  EXPECT_FALSE(fs::exists(RecoveryFile()));
+}
+
 // Escape or the close box put the question off; only No throws the changes away.
 TEST_F(RecoveryTest, LaterKeepsTheChangesForTheNextStartAndNoRemovesThem) {
   {

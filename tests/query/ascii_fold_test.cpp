@@ -1,7 +1,8 @@
-// The a-z folding is written in several places, each tuned to its own loop:
-// the character rules, the LIKE matcher, the ordinal comparisons and the
-// search's fast path. Every one must take a-z as A-Z and nothing else: '@'
-// and '`', '[' and '{', '^' and '~' differ only in the case bit too.
+// The a-z folding has one home (character_rules.h) but many users, each in a
+// loop of its own: UPPER and LOWER, the LIKE matcher, the ordinal
+// comparisons and the search's fast path. Every one must take a-z as A-Z and
+// nothing else: '@' and '`', '[' and '{', '^' and '~' differ only in the case
+// bit too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,8 @@ TEST(AsciiFold, EveryPlaceTakesLettersAloneAsTheSameInAnyCase) {
     const char a = static_cast<char>(first);
     EXPECT_EQ(UpperAscii(a), IsLetter(a) ? static_cast<char>(a & ~0x20) : a) << first;
     EXPECT_EQ(LowerAscii(a), IsLetter(a) ? static_cast<char>(a | 0x20) : a) << first;
+    EXPECT_EQ(IsAsciiLetter(a), IsLetter(a)) << first;
+    EXPECT_EQ(UpperAsciiCode(char32_t(first)), char32_t(UpperAscii(a))) << first;
     if (!IsLiteralEverywhere(a)) continue;
     const MaskMatcher mask(std::string(1, a));
     // A '?' before a value beyond ASCII takes the matcher's character by character path.

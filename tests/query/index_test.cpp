@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../table/card_fixture.h"
+#include "card_fixture.h"
 #include "table/errors.h"
 
 namespace notavo::testing {
@@ -181,7 +181,7 @@ TEST(IndexOptionsTest, KeyOptionsDecideTheOrder) {
       {"NAME:CD", 0, {"b", "B", "a", "A"}},
   };
   for (const OptionCase& c : cases) {
-    auto cards = CreateCardTable();
+    auto cards = OpenCardTable();
     cards->SetAutoIncMinValue(1);
     for (const char* name : {"B", "b", "A", "a"}) {
       cards->Append();
@@ -272,7 +272,7 @@ TEST_F(IndexTest, IndexDefinitionsMustNameFieldsThatCanBeKeys) {
       {"nope", "NAME;NOPE", "zebCards: Field 'NOPE' not found"},
   };
   for (const auto& c : cases) {
-    auto table = CreateCardTable();
+    auto table = OpenCardTable();
     try {
       table->IndexDefs().Add(c.name, c.fields);
       ADD_FAILURE() << c.fields;

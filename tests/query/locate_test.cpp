@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../table/card_fixture.h"
+#include "card_fixture.h"
 #include "table/errors.h"
 
 namespace notavo::testing {

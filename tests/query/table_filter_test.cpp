@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "../table/card_fixture.h"
+#include "card_fixture.h"
 #include "query/search_pattern.h"
 #include "table/errors.h"
 

@@ -12,6 +12,11 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::kCardId;
+using testing::kCardName;
+using testing::kCardText;
+using testing::OpenCardShapedTable;
 using testing::CardFileTest;
 using testing::EmptyCardFile;
 using testing::Hex;
@@ -124,7 +129,7 @@ TEST_F(CardFileTest, BodiesTakeTheShortLongOrUtf8FormAndComeBackAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     AddCard("A", c.body);
     const std::string expected_records = Hex("01 01 02 00 08 02 01 08 06 01 41") + c.slot +
                                          Hex("08") + Hex(kGroceriesDate) + Hex("00 00");
@@ -169,7 +174,7 @@ TEST_F(CardFileTest, IdsTakeTheSmallestIntegerForm) {
                         {32768, Hex("08 04 00 80 00 00")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     cards->SetAutoIncMinValue(c.id);
     cards->Append();
     Field(kCardName).SetAsString("A");
@@ -272,6 +277,36 @@ TEST(BinaryLayoutTest, EveryTypeTheTableHoldsComesBackAlike) {
       EXPECT_EQ(testing::ToHex(actual), testing::ToHex(expected));
     }
   }
+}
+
+// A wide string longer than its field is cut to the field's size, never
+// inside a surrogate pair: of "a😀" a field of two units keeps "a" alone.
+TEST(BinaryLayoutTest, AWideStringTooLongForItsFieldIsCutBeforeACharacter) {
+  TzebMemTable table("T");
+  table.FieldDefs().emplace_back("WIDE", FieldType::ftWideString, 2);
+  table.Open();
+  const std::string fits = WideNative(u"ab", 2);
+  table.Append();
+  table.FieldByName("WIDE").SetData(fits.data());
+  table.Post();
+  TzebBinaryStreamFormat format;
+  MemoryStream stream;
+  SaveToStreamWithFormat(table, stream, &format);
+  std::string bytes(stream.Bytes());
+  // "ab" as written, for "a😀" as written: its UTF-8 taken as Windows-1252.
+  const std::string written_ab = Hex("06 02 61 62");
+  ASSERT_EQ(bytes.find(written_ab), bytes.rfind(written_ab));
+  ASSERT_NE(bytes.find(written_ab), std::string::npos);
+  bytes.replace(bytes.find(written_ab), written_ab.size(),
+                Hex("14 0A 00 00 00 61 C3 B0 C5 B8 CB 9C E2 82 AC"));
+
+  TzebMemTable copy("T");
+  MemoryStream input(bytes);
+  LoadFromStreamWithFormat(copy, input, &format);
+  ASSERT_EQ(copy.RecordCount(), 1);
+  std::string loaded(copy.FieldByName("WIDE").DataSize(), '\0');
+  ASSERT_TRUE(copy.FieldByName("WIDE").GetData(loaded.data()));
+  EXPECT_EQ(testing::ToHex(loaded), testing::ToHex(WideNative(u"a", 2)));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::kCardId;
+using testing::kCardName;
+using testing::kCardText;
 using testing::CardFileTest;
 using testing::EmptyCardFile;
 using testing::Hex;

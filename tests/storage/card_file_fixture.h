@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cards/card_table.h"
+#include "../table/card_shaped_table.h"
+#include "query/mem_table.h"
 #include "storage/binary_stream_format.h"
 #include "storage/table_format_io.h"
 #include "table/date_time.h"
@@ -30,7 +31,7 @@ inline std::string EmptyCardFile() {
 // saved to and loaded from bytes through a format with the default options.
 class CardFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { cards = CreateCardTable(); }
+  void SetUp() override { cards = OpenCardShapedTable<TzebMemTable>(); }
 
   TField& Field(std::string_view name) { return cards->FieldByName(name); }
 

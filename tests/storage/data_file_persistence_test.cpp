@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "card_file_fixture.h"
-#include "cards/card_table.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/file_helpers.h"
 #include "storage/file_identity.h"
@@ -20,6 +19,10 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::kCardName;
+using testing::kCardText;
+using testing::OpenCardShapedTable;
 using testing::EmptyCardFile;
 using testing::Hex;
 using testing::kGroceriesCreated;
@@ -95,7 +98,7 @@ class DataFilePersistenceTest : public ::testing::Test {
   }
 
   TemporaryFolder folder_;
-  std::unique_ptr<TzebMemTable> cards = CreateCardTable();
+  std::unique_ptr<TzebMemTable> cards = OpenCardShapedTable<TzebMemTable>();
   ScriptedDialogs dialogs;
   const std::string data_file = Path("mydata.data");
   const std::string backup_file = Path("mydata.backup");
@@ -217,7 +220,7 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
   enum class FileState { kMissing, kLoads, kDamaged };
   const std::string damaged = "TPF0 this is not a card file";
   auto good_backup = [&] {
-    auto table = CreateCardTable();
+    auto table = OpenCardShapedTable<TzebMemTable>();
     DataFilePersistence writer(*table, dialogs, Path("backup-source"));
     std::swap(cards, table);
     AddCard("From the backup");
@@ -339,7 +342,7 @@ TEST_F(DataFilePersistenceTest, StartUpOutcomes) {
     const auto backup_before = content(c.backup, good_backup);
     if (data_before) WriteFile(data_file, *data_before);
     if (backup_before) WriteFile(backup_file, *backup_before);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     ScriptedDialogs script;
     script.answer = c.answer;
     DataFilePersistence start(*cards, script, data_file);
@@ -415,7 +418,7 @@ TEST_F(DataFilePersistenceTest, ADamagedFileWithoutABackupOffersAWayOut) {
       std::filesystem::remove(entry.path());
     }
     if (c.data_file_there) WriteFile(data_file, cut);
-    cards = CreateCardTable();
+    cards = OpenCardShapedTable<TzebMemTable>();
     WayOutDialogs script;
     script.way_out = c.answer;
     DataFilePersistence start(*cards, script, data_file);
@@ -433,7 +436,7 @@ TEST_F(DataFilePersistenceTest, ADamagedFileWithoutABackupOffersAWayOut) {
       EXPECT_EQ(ReadFile(damaged_copy), cut);
     }
     // The next start loads what this one decided.
-    auto again = CreateCardTable();
+    auto again = OpenCardShapedTable<TzebMemTable>();
     ASSERT_NO_THROW(LoadFromFileWithFormat(*again, data_file, &start.Format()));
     EXPECT_EQ(again->RecordCount(), static_cast<int>(c.names.size()));
   }
@@ -467,7 +470,7 @@ TEST_F(DataFilePersistenceTest, TheRestoredFileLoadsAtTheNextStart) {
   persistence.LoadDataFileAtStart();
   ASSERT_TRUE(persistence.TerminationRequested());
 
-  auto next_cards = CreateCardTable();
+  auto next_cards = OpenCardShapedTable<TzebMemTable>();
   ScriptedDialogs next_dialogs;
   DataFilePersistence next_start(*next_cards, next_dialogs, data_file);
   next_start.LoadDataFileAtStart();
@@ -541,7 +544,7 @@ TEST_F(DataFilePersistenceTest, AReadOnlyDataFileOrBackupIsNotReplaced) {
 
 TEST_F(DataFilePersistenceTest, AnotherWriterIsKeptOutWhileTheLockIsHeld) {
   persistence.SaveDataFile();
-  auto other_cards = CreateCardTable();
+  auto other_cards = OpenCardShapedTable<TzebMemTable>();
   ScriptedDialogs other_dialogs;
   DataFilePersistence other(*other_cards, other_dialogs, data_file);
   const std::string in_use = data_file + " is in use by another Torvane Notavo";

@@ -14,6 +14,11 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::kCardId;
+using testing::kCardName;
+using testing::kCardText;
+using testing::OpenCardShapedTable;
 using testing::CardFileTest;
 using testing::Hex;
 using testing::LimitedStream;
@@ -264,7 +269,7 @@ TEST_F(CardFileTest, SavingUnderAFilterWritesEveryCardAndPutsTheFilterBack) {
   EXPECT_FALSE(cards->ControlsDisabled());
 
   TzebBinaryStreamFormat other_format;
-  auto copy = CreateCardTable();
+  auto copy = OpenCardShapedTable<TzebMemTable>();
   copy->Close();
   MemoryStream stream(bytes);
   LoadFromStreamWithFormat(*copy, stream, &other_format);

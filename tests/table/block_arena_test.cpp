@@ -89,6 +89,20 @@ TEST(BlockArena, KnowsItsPiecesUntilReleased) {
   EXPECT_FALSE(arena.Contains(pieces.front()));
 }
 
+// A heap block may lie right next to a chunk; taken for an arena block, it
+// would never be freed. The chunk's first and last bytes are the arena's,
+// the bytes on either side are not.
+TEST(BlockArena, KnowsTheEdgesOfItsChunk) {
+  BlockArena arena;
+  const uint8_t* start = arena.Allocate(8);
+  const size_t chunk = arena.Reserved();
+  ASSERT_GT(chunk, 0u);
+  EXPECT_TRUE(arena.Contains(start));
+  EXPECT_TRUE(arena.Contains(start + chunk - 1));
+  EXPECT_FALSE(arena.Contains(start + chunk));
+  EXPECT_FALSE(arena.Contains(start - 1));
+}
+
 TEST(BlockArena, ALargeValueAndEveryCopyGoToTheHeap) {
   BlockArena arena;
   const std::string large(BlockArena::kLargestPiece, 'x');

@@ -23,7 +23,7 @@ TEST_F(CardTableTest, OpensWithFourFieldsInOrderAndNoRows) {
   EXPECT_TRUE(Field(kCardDateCreated).Required());
   EXPECT_EQ(cards->RecordCount(), 0);
   EXPECT_EQ(cards->RecNo(), -1);
-  EXPECT_EQ(TzebMemTable::Version(), "5.52");
+  EXPECT_EQ(TzebCustomMemTable::Version(), "5.52");
 }
 
 TEST_F(CardTableTest, RowLayoutKeepsTheSectionsInOrder) {

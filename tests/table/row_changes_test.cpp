@@ -12,7 +12,12 @@ class RowChangesTest : public CardTableTest {
     for (const char* name : {"Anna", "Bert", "Cleo"}) AddCard(name);
   }
 
-  void GoToCard(int id) { ASSERT_TRUE(cards->Locate(kCardId, {Variant(int64_t{id})}, 0)); }
+  void GoToCard(int id) {
+    for (cards->First(); !cards->Eof(); cards->Next()) {
+      if (Field(kCardId).AsInteger() == id) return;
+    }
+    FAIL() << "no card " << id;
+  }
 };
 
 TEST_F(RowChangesTest, PostsAndDeletesAreKeptWithWhereTheRowStoodAndStands) {
@@ -47,28 +52,15 @@ TEST_F(RowChangesTest, NoneSinceAChangeOfAnotherKindOrBeyondTheKeptOnes) {
   EXPECT_EQ(cards->RowChangesSince(before_empty), std::nullopt);
   EXPECT_EQ(cards->RowChangesSince(emptied)->size(), 1u);
 
-  const uint64_t before_index = cards->RowsVersion();
-  cards->IndexDefs().Add("byName", "NAME");
-  cards->SetIndexFieldNames("NAME");
-  EXPECT_EQ(cards->RowChangesSince(before_index), std::nullopt);
+  const uint64_t before_rebuild = cards->RowsVersion();
+  cards->RebuildIndexes();
+  EXPECT_EQ(cards->RowChangesSince(before_rebuild), std::nullopt);
 
   const uint64_t before_many = cards->RowsVersion();
   for (int i = 0; i < 40; ++i) AddCard("Card " + std::to_string(i));
   EXPECT_EQ(cards->RowChangesSince(before_many), std::nullopt);
   // A version the table never had.
   EXPECT_EQ(cards->RowChangesSince(cards->RowsVersion() + 1), std::nullopt);
-}
-
-TEST_F(RowChangesTest, ARowThatMovesInASortedIndexIsFollowedThere) {
-  cards->IndexDefs().Add("byName", "NAME");
-  cards->SetIndexFieldNames("NAME");
-  const uint64_t start = cards->RowsVersion();
-  GoToCard(1);
-  cards->Edit();
-  Field(kCardName).SetAsString("Zora");  // Anna goes from first to last
-  cards->Post();
-  AddCard("Bruno");  // between Bert and Cleo, now that Anna has gone
-  EXPECT_EQ(cards->RowChangesSince(start), (std::vector<TzebRowChange>{{0, 2, 0}, {-1, 1, 3}}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <optional>
 
-#include "cards/card_table.h"
+#include "card_shaped_table.h"
 #include "table/date_time.h"
 #include "table/errors.h"
 #include "table/field_list.h"
@@ -13,11 +13,15 @@
 namespace notavo {
 namespace {
 
+using testing::kCardDateCreated;
+using testing::OpenCardShapedTable;
+using testing::RowOrderTable;
+
 // Long texts live in blocks in every performance, holding only their bytes;
 // other long values only outside the fast one.
 TEST(RowLayout, LongStringsGoToBlocksOfTheirLength) {
   for (TzebPerformance performance : {TzebPerformance::mtpfFast, TzebPerformance::mtpfBalanced}) {
-    TzebMemTable table("t");
+    RowOrderTable table("t");
     table.FieldDefs().emplace_back("LONG", FieldType::ftString, 50);
     table.FieldDefs().emplace_back("SHORT", FieldType::ftString, 12);
     table.FieldDefs().emplace_back("BYTES", FieldType::ftBytes, 20);
@@ -39,7 +43,7 @@ TEST(RowLayout, LongStringsGoToBlocksOfTheirLength) {
 }
 
 TEST(RowLayout, UnderSmallPerformanceLongStringsAreCompressed) {
-  TzebMemTable table("t");
+  RowOrderTable table("t");
   table.FieldDefs().emplace_back("LONG", FieldType::ftString, 200);
   table.SetPerformance(TzebPerformance::mtpfSmall);
   table.Open();
@@ -54,7 +58,7 @@ TEST(RowLayout, UnderSmallPerformanceLongStringsAreCompressed) {
 }
 
 TEST(RowLayout, RefusedTypesAndEmptyTablesFailToOpen) {
-  TzebMemTable variant("t");
+  RowOrderTable variant("t");
   variant.FieldDefs().emplace_back("V", FieldType::ftVariant);
   try {
     variant.Open();
@@ -63,7 +67,7 @@ TEST(RowLayout, RefusedTypesAndEmptyTablesFailToOpen) {
     EXPECT_STREQ(error.what(), "Fielddef V (V) Datatype 32 not supported.");
   }
   EXPECT_FALSE(variant.Active());
-  TzebMemTable empty("t");
+  RowOrderTable empty("t");
   try {
     empty.Open();
     FAIL();
@@ -73,7 +77,7 @@ TEST(RowLayout, RefusedTypesAndEmptyTablesFailToOpen) {
 }
 
 TEST(RowLayout, SettingsThatShapeTheStorageWaitForAClosedTable) {
-  auto cards = CreateCardTable();
+  auto cards = OpenCardShapedTable<RowOrderTable>();
   EXPECT_NO_THROW(cards->SetAttachMaxCount(1));
   EXPECT_THROW(cards->SetAttachMaxCount(2), EMemTableError);
   EXPECT_THROW(cards->SetAttachMaxCount(0), ERangeError);
@@ -81,7 +85,7 @@ TEST(RowLayout, SettingsThatShapeTheStorageWaitForAClosedTable) {
 }
 
 TEST(RowLayout, LocaleIdSplitsIntoItsParts) {
-  TzebMemTable table;
+  RowOrderTable table;
   table.SetLocaleID(0x00030409);
   EXPECT_EQ(table.LanguageID(), 9);
   EXPECT_EQ(table.SubLanguageID(), 1);
@@ -91,7 +95,7 @@ TEST(RowLayout, LocaleIdSplitsIntoItsParts) {
 }
 
 TEST(KeyFieldList, ParsesNamesAndOptionLetters) {
-  auto cards = CreateCardTable();
+  auto cards = OpenCardShapedTable<RowOrderTable>();
   TzebFieldList list;
   ParseKeyFieldList(list, *cards, cards->Common(), " name:cd ; ID;");
   ASSERT_EQ(list.Count(), 2);
@@ -103,7 +107,7 @@ TEST(KeyFieldList, ParsesNamesAndOptionLetters) {
 }
 
 TEST(KeyFieldList, RefusesMemosAndUnknownNames) {
-  auto cards = CreateCardTable();
+  auto cards = OpenCardShapedTable<RowOrderTable>();
   TzebFieldList list;
   const std::pair<const char*, const char*> cases[] = {
       {"TEXT", "Can't index on field TEXT"},
@@ -173,7 +177,7 @@ TEST(DateTimeNative, DecodesTheFirstAndLastValidDaysWholly) {
 }
 
 TEST(FieldValues, DateCreatedReadsBackAtTheMillisecond) {
-  auto cards = CreateCardTable();
+  auto cards = OpenCardShapedTable<RowOrderTable>();
   cards->Append();
   const TDateTime moment = 46000.123456789;
   cards->FieldByName(kCardDateCreated).SetAsDateTime(moment);

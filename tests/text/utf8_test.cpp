@@ -102,6 +102,23 @@ TEST(Utf8Test, Utf16PairsSurrogatesAndOddBytes) {
   EXPECT_EQ(out, fffd + "A" + fffd + fffd);
 }
 
+TEST(Utf8Test, Utf16UnitsGoBothWaysAndACutNeverHalvesAPair) {
+  const std::string fffd = Hex("EF BF BD");
+  EXPECT_EQ(Utf8ToUtf16("Aé€😀"), u"Aé€😀");
+  EXPECT_EQ(Utf16ToUtf8(u"Aé€😀"), "Aé€😀");
+  EXPECT_EQ(Utf8ToUtf16("A\xFF" "B"), u"A\uFFFDB");  // an ill-formed part
+  const char16_t lone[] = {u'A', 0xD83D, u'B', 0xDE00};
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(lone, 4)), "A" + fffd + "B" + fffd);
+  // 😀 takes two units: with room for three, "A😀B" keeps "A😀"; with room
+  // for two, only "A", never "A" and half of the pair.
+  struct Cut {
+    size_t room;
+    std::u16string kept;
+  };
+  for (const Cut& cut : {Cut{4, u"A😀B"}, Cut{3, u"A😀"}, Cut{2, u"A"}, Cut{1, u"A"}, Cut{0, u""}})
+    EXPECT_EQ(Utf8ToUtf16("A😀B", cut.room), cut.kept) << cut.room << " units";
+}
+
 TEST(Utf8Test, IsAsciiLooksAtEveryByte) {
   std::string text(37, 'a');
   EXPECT_TRUE(IsAscii(text));
