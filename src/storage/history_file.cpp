@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "storage/checksum.h"
+#include "storage/data_file_lock.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
@@ -72,13 +74,19 @@ IntactEnd FindIntactEnd(FileStream& file) {
   return end;
 }
 
+// How a file is kept aside: under the new name only, or under both names
+// (the file at path is then replaced by the caller).
+enum class Aside { kMove, kAlsoKeep };
+
 // Never replaces a file: an earlier damaged history may still be read by hand.
-std::string SetAside(const std::string& path) {
+std::string SetAside(const std::string& path, Aside how = Aside::kMove) {
   for (int number = 1;; ++number) {
     const std::string aside = path + ".damaged-" + std::to_string(number);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      return aside;
-    }
+    const int result =
+        how == Aside::kMove
+            ? ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE)
+            : ::link(path.c_str(), aside.c_str());
+    if (result == 0) return aside;
     if (errno != EEXIST) {
       throw Exception(WithSystemReason(
           FormatMessage("The history file %s could not be kept aside.", {PathInMessage(path)}),
@@ -135,32 +143,92 @@ std::unique_ptr<FileStream> OpenToRead(const std::string& path) {
       FormatMessage("%s is no history file of Torvane Notavo.", {PathInMessage(path)}));
 }
 
-// Every record the reader finds, in file order; the reader's damage becomes problems.
+// The history lies beside the data file's real path, which its lock names.
+bool WriterIsAppending(const std::string& history_path) {
+  const std::string suffix = HistoryPathFor("");
+  if (!history_path.ends_with(suffix)) return false;
+  return IsDataFileLocked(history_path.substr(0, history_path.size() - suffix.size()));
+}
+
+// The progress is asked this often, in records: often enough for a prompt
+// stop, seldom enough to cost nothing.
+constexpr uint64_t kRecordsBetweenProgress = 4096;
+
+// Every record the reader finds, in file order; the reader's damage becomes
+// problems, but for an unfinished end that a writer is still appending.
 template <typename Visit>
-void ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
-                    Visit visit) {
+ListingEnd ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
+                          Visit visit, const HistoryProgress& progress = nullptr) {
   std::unique_ptr<HistoryReader> reader;
   try {
     reader = std::make_unique<HistoryReader>(file);
   } catch (const EReadError&) {
     NotAHistoryFile(path);
   }
-  while (const std::optional<VersionSummary> record = reader->Next()) visit(*reader, *record);
+  uint64_t count = 0;
+  while (const std::optional<VersionSummary> record = reader->Next()) {
+    visit(*reader, *record);
+    if (progress && ++count % kRecordsBetweenProgress == 0 &&
+        progress(reader->Position(), reader->Size()) == KeepReading::kStop) {
+      return ListingEnd::kStopped;
+    }
+  }
   for (const HistoryDamage& damage : reader->Damage()) {
+    if (damage.AtEnd && WriterIsAppending(path)) continue;
     listing.Problems.push_back(DamageMessage(path, damage));
   }
+  return ListingEnd::kWhole;
 }
 
 HistoryListing ListVersions(const std::string& path,
-                            const std::function<bool(const VersionSummary&)>& wanted) {
+                            const std::function<bool(const VersionSummary&)>& wanted,
+                            const HistoryProgress& progress) {
   HistoryListing listing;
   const std::unique_ptr<FileStream> file = OpenToRead(path);
   if (!file) return listing;
-  ForEachVersion(path, *file, listing, [&](HistoryReader&, const VersionSummary& record) {
-    if (wanted(record)) listing.Versions.push_back(record);
-  });
+  listing.End = ForEachVersion(
+      path, *file, listing,
+      [&](HistoryReader&, const VersionSummary& record) {
+        if (wanted(record)) listing.Versions.push_back(record);
+      },
+      progress);
   std::reverse(listing.Versions.begin(), listing.Versions.end());
   return listing;
+}
+
+// What tells a deletion of the same card with the same content from another:
+// a restore keeps the creation time and, where free, the name.
+struct DeletedContent {
+  double Created;
+  std::string Name;
+  uint64_t TextSize;
+  uint32_t TextCrc;
+  bool operator==(const DeletedContent&) const = default;
+};
+struct DeletedContentHash {
+  size_t operator()(const DeletedContent& content) const {
+    return std::hash<std::string>()(content.Name) ^ std::hash<double>()(content.Created) ^
+           (static_cast<size_t>(content.TextCrc) << 16);
+  }
+};
+
+// Keeps, of equal deletions, the newest: the listing is newest first.
+void LeaveOutRepeatedDeletions(HistoryListing& listing) {
+  std::unordered_set<DeletedContent, DeletedContentHash> seen;
+  size_t kept = 0;
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
+    if (!seen.insert({version.Created, version.Name, version.TextSize, version.TextCrc}).second) {
+      continue;
+    }
+    if (kept != index) {
+      listing.Versions[kept] = std::move(listing.Versions[index]);
+      listing.FirstLines[kept] = std::move(listing.FirstLines[index]);
+    }
+    ++kept;
+  }
+  listing.Versions.resize(kept);
+  listing.FirstLines.resize(kept);
 }
 
 std::string FirstLineOf(std::string start) {
@@ -258,17 +326,25 @@ void AppendToHistory(const std::string& path, const std::vector<CardVersion>& ve
   file->Close();
   const int64_t limit = limits.SizeLimit(data_file_size);
   if (grown_to > limit && grown_to - static_cast<int64_t>(rewritten_size.value_or(0)) > limit / 4) {
-    DropOldVersions(path, limits, now, operations);
+    DropOldVersions(path, limits, now, notice, operations);
   }
 }
 
 void DropOldVersions(const std::string& path, const HistoryLimits& limits, double now,
-                     FileOperations& operations) {
+                     const HistoryNotice& notice, FileOperations& operations) {
   FileStream source(path, FileStream::Mode::kOpenRead);
-  HistoryListing ignored;
+  HistoryListing damage;
   KeptVersions kept(limits, now);
-  ForEachVersion(path, source, ignored,
+  ForEachVersion(path, source, damage,
                  [&](HistoryReader&, const VersionSummary& record) { kept.Count(record); });
+  if (!damage.Problems.empty()) {
+    const std::string aside = SetAside(path, Aside::kAlsoKeep);
+    notice(FormatMessage(
+        "The history file %s held damaged bytes, which its rewrite within its limits cannot "
+        "keep; the file as it was is kept as %s.",
+        {PathInMessage(path), PathInMessage(aside)}));
+  }
+  HistoryListing ignored;
   // The header tells the size after the rewrite, so it is known before writing.
   uint64_t kept_size = kHistoryHeaderSize;
   ForEachVersion(path, source, ignored, [&](HistoryReader&, const VersionSummary& record) {
@@ -288,24 +364,31 @@ void DropOldVersions(const std::string& path, const HistoryLimits& limits, doubl
 }
 
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
-                                std::optional<double> created) {
-  return ListVersions(path, [id, created](const VersionSummary& record) {
-    return record.Id == id && (!created || record.Created == *created);
-  });
+                                std::optional<double> created, const HistoryProgress& progress) {
+  return ListVersions(
+      path,
+      [id, created](const VersionSummary& record) {
+        return record.Id == id && (!created || record.Created == *created);
+      },
+      progress);
 }
 
 // Read while the reader passes by: the body's start is then mostly in its buffer.
-HistoryListing ListDeletedCards(const std::string& path) {
+HistoryListing ListDeletedCards(const std::string& path, const HistoryProgress& progress) {
   HistoryListing listing;
   const std::unique_ptr<FileStream> file = OpenToRead(path);
   if (!file) return listing;
-  ForEachVersion(path, *file, listing, [&](HistoryReader& reader, const VersionSummary& record) {
-    if (record.End != VersionEnd::kDeleted) return;
-    listing.Versions.push_back(record);
-    listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
-  });
+  listing.End = ForEachVersion(
+      path, *file, listing,
+      [&](HistoryReader& reader, const VersionSummary& record) {
+        if (record.End != VersionEnd::kDeleted) return;
+        listing.Versions.push_back(record);
+        listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
+      },
+      progress);
   std::reverse(listing.Versions.begin(), listing.Versions.end());
   std::reverse(listing.FirstLines.begin(), listing.FirstLines.end());
+  LeaveOutRepeatedDeletions(listing);
   return listing;
 }
 

@@ -48,6 +48,8 @@ class HistoryReader {
   // The size of the file just after the last rewrite (0 when never).
   uint64_t RewrittenSize() const { return rewritten_size_; }
   int64_t Size() const { return size_; }
+  // Where the next record is looked for.
+  int64_t Position() const { return position_; }
 
  private:
   std::string_view BytesAt(int64_t offset, size_t count);

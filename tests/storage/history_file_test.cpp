@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/data_file_lock.h"
 #include "storage/history_record.h"
 
 namespace notavo {
@@ -145,6 +146,11 @@ TEST_F(HistoryFileTest, TornEndIsLeftOutByReadersAndCutOffByTheNextSave) {
     ASSERT_EQ(alpha.Problems.size(), 1u);
     EXPECT_THAT(alpha.Problems[0], HasSubstr("ends in an incomplete record"));
     EXPECT_THAT(ListDeletedCards(path_).Versions, IsEmpty());
+    {
+      const DataFileLock writer((folder_ / "cards.data").string(), std::chrono::seconds(0));
+      EXPECT_THAT(ListCardVersions(path_, 1).Problems, IsEmpty())
+          << "while a writer holds the lock, the end is an append in progress";
+    }
 
     notices_.clear();
     Append({Version(1, "Alpha", "third body")});
@@ -227,7 +233,10 @@ TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
           Version(3, "Recently gone", "2", now - 200),
           Version(3, "Recently gone", "3", now - 50, VersionEnd::kDeleted)},
          limits);
-  DropOldVersions(path_, limits, now);
+  DropOldVersions(path_, limits, now, [this](const std::string& message) {
+    notices_.push_back(message);
+  });
+  EXPECT_THAT(notices_, IsEmpty());
   EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(4, 3))
       << "the last two, the young one among them";
   EXPECT_THAT(Numbers(ListCardVersions(path_, 2)), IsEmpty()) << "deleted too long ago";
@@ -237,6 +246,70 @@ TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
   Append({Version(1, "Old", "5", now)}, limits);
   EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(10, 4, 3))
       << "numbers go on after a rewrite";
+}
+
+// Damaged bytes cannot go into the rewritten file; the file as it was stays.
+TEST_F(HistoryFileTest, ARewriteKeepsADamagedFileAsideAndSaysWhere) {
+  HistoryLimits limits;
+  limits.KeptVersions = 1;
+  limits.KeptDays = 0;
+  AppendThreeSaves();
+  std::string damaged = ReadAll(path_);
+  damaged[damaged.find("Beta") - 30] ^= 0x40;  // in Beta's record head
+  WriteAll(path_, damaged);
+  DropOldVersions(path_, limits, 50000, [this](const std::string& message) {
+    notices_.push_back(message);
+  });
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("damaged bytes"));
+  EXPECT_THAT(notices_[0], HasSubstr("cards.data.history.damaged-1"));
+  EXPECT_EQ(ReadAll(path_ + ".damaged-1"), damaged);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3)) << "the rewrite went on";
+  EXPECT_THAT(ListCardVersions(path_, 1).Problems, IsEmpty());
+}
+
+// Restoring a deleted card keeps its creation time; deleting it again
+// unchanged is the same deleted card, a changed one another version.
+TEST_F(HistoryFileTest, ACardDeletedAgainUnchangedIsListedOnceAtItsLastDeletion) {
+  const auto deleted = [](int32_t id, std::string name, std::string text, double when) {
+    return Version(id, std::move(name), std::move(text), when, VersionEnd::kDeleted);
+  };
+  Append({deleted(1, "Alpha", "body", 46001)});
+  Append({deleted(7, "Alpha", "body", 46002)});  // restored as card 7, deleted again
+  Append({deleted(8, "Alpha", "body changed", 46003)});
+  Append({deleted(9, "Alpha (restored)", "body", 46004)});
+  CardVersion other_card = deleted(10, "Alpha", "body", 46005);
+  other_card.Created = 45001;
+  Append({other_card});
+  const HistoryListing listing = ListDeletedCards(path_);
+  EXPECT_THAT(Numbers(listing), ElementsAre(5, 4, 3, 2));
+  EXPECT_EQ(listing.FirstLines,
+            (std::vector<std::string>{"body", "body", "body changed", "body"}));
+}
+
+TEST_F(HistoryFileTest, ALongListingTellsItsProgressAndStopsWhenAsked) {
+  std::vector<CardVersion> versions;
+  for (int32_t id = 0; id < 10000; ++id) versions.push_back(Version(id % 10, "Card", "text"));
+  Append(versions);
+  std::vector<int64_t> read;
+  const HistoryListing whole =
+      ListCardVersions(path_, 3, std::nullopt, [&](int64_t done, int64_t size) {
+        EXPECT_EQ(size, static_cast<int64_t>(fs::file_size(path_)));
+        read.push_back(done);
+        return KeepReading::kGoOn;
+      });
+  EXPECT_EQ(whole.End, ListingEnd::kWhole);
+  EXPECT_EQ(whole.Versions.size(), 1000u);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_LT(read[0], read[1]);
+
+  const HistoryListing stopped =
+      ListDeletedCards(path_, [](int64_t, int64_t) { return KeepReading::kStop; });
+  EXPECT_EQ(stopped.End, ListingEnd::kStopped);
+  const HistoryListing first_part = ListCardVersions(
+      path_, 3, std::nullopt, [](int64_t, int64_t) { return KeepReading::kStop; });
+  EXPECT_EQ(first_part.End, ListingEnd::kStopped);
+  EXPECT_LT(first_part.Versions.size(), 1000u);
 }
 
 // The device reports a failure when the appended versions are synced.
