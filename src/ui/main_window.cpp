@@ -49,6 +49,7 @@
 #include "ui/color_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/history_dialogs.h"
+#include "ui/history_reading.h"
 #include "ui/hit_name_delegate.h"
 #include "ui/lock_keys.h"
 #include "ui/message_box.h"
@@ -525,15 +526,24 @@ void TfrmMain::btnHistoryClick() {
   const int id = Commands().CurrentId();
   const double created = zebCards.FieldByName(kCardDateCreated).AsDateTime();
   const std::string history = HistoryPathFor(Persistence().DataFileName);
-  HistoryDialog dialog(history, ReadWaiting([&] { return ListCardVersions(history, id, created); }),
-                       this);
+  std::optional<HistoryListing> listing =
+      ReadWithProgress(this, tr("History"), [&](const HistoryProgress& progress) {
+        return ListCardVersions(history, id, created, progress);
+      });
+  if (!listing) return;
+  HistoryDialog dialog(history, std::move(*listing), this);
   if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
   ShowRestored([&] { RestoreVersion(zebCards, Commands(), *dialog.Chosen()); });
 }
 
 void TfrmMain::btnDeletedCardsClick() {
   const std::string history = HistoryPathFor(Persistence().DataFileName);
-  DeletedCardsDialog dialog(history, ReadWaiting([&] { return ListDeletedCards(history); }), this);
+  std::optional<HistoryListing> listing =
+      ReadWithProgress(this, tr("Deleted Cards"), [&](const HistoryProgress& progress) {
+        return ListDeletedCards(history, progress);
+      });
+  if (!listing) return;
+  DeletedCardsDialog dialog(history, std::move(*listing), this);
   if (dialog.exec() != QDialog::Accepted) return;
   ShowRestored([&] {
     for (const CardVersion& version : dialog.Chosen()) {
