@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/checksum.h"
 #include "storage/data_file_lock.h"
 #include "storage/history_record.h"
 
@@ -83,6 +84,19 @@ class HistoryFileTest : public ::testing::Test {
   std::string path_;
   std::vector<std::string> notices_;
 };
+
+// zlib's CRC-32, whether the bytes come whole or in pieces of any length.
+TEST(ChecksumTest, IsZlibsCrc32WholeOrInPieces) {
+  EXPECT_EQ(Crc32(""), 0u);
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  std::string bytes;
+  for (int index = 0; index < 1000; ++index) bytes += static_cast<char>(index * 7);
+  EXPECT_EQ(Crc32(bytes), 0x114AD5FFu);
+  for (const size_t split : {1, 3, 8, 9, 500, 999}) {
+    EXPECT_EQ(ExtendCrc32(Crc32(bytes.substr(0, split)), bytes.substr(split)), Crc32(bytes))
+        << "split at " << split;
+  }
+}
 
 // The layout as docs/history-file.md gives it, written out by hand.
 TEST_F(HistoryFileTest, TheBytesAreAsDocumented) {
