@@ -16,8 +16,8 @@
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
+#include "storage/history_index.h"
 #include "storage/history_reader.h"
-#include "storage/little_endian.h"
 #include "table/errors.h"
 #include "text/stream_errors.h"
 
@@ -54,16 +54,9 @@ std::string ReadAt(FileStream& file, int64_t offset, size_t count) {
 IntactEnd FindIntactEnd(FileStream& file) {
   const int64_t size = file.Size();
   if (size == kHeaderBytes) return {};
-  if (size >= kHeaderBytes + static_cast<int64_t>(kRecordHeadSize + kRecordTrailerSize)) {
-    const std::string trailer = ReadAt(file, size - kRecordTrailerSize, kRecordTrailerSize);
-    const uint64_t length = LoadLittleEndian<uint64_t>(trailer.data());
-    if (length <= static_cast<uint64_t>(size - kHeaderBytes)) {
-      const int64_t start = size - static_cast<int64_t>(length);
-      const std::string fixed = ReadAt(file, start, kRecordHeadSize);
-      const std::optional<VersionSummary> last =
-          DecodeRecordHead(ReadAt(file, start, RecordHeadLength(fixed)), start);
-      if (last && last->Length == length) return {size, last->Number + 1};
-    }
+  if (const std::optional<VersionSummary> last =
+          HistoryReader(file, ReadAhead::kPick).RecordEndingAt(size)) {
+    return {size, last->Number + 1};
   }
   HistoryReader reader(file);
   IntactEnd end;
@@ -154,45 +147,128 @@ bool WriterIsAppending(const std::string& history_path) {
 // stop, seldom enough to cost nothing.
 constexpr uint64_t kRecordsBetweenProgress = 4096;
 
-// Every record the reader finds, in file order; the reader's damage becomes
-// problems, but for an unfinished end that a writer is still appending.
-template <typename Visit>
-ListingEnd ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
-                          Visit visit, const HistoryProgress& progress = nullptr) {
-  std::unique_ptr<HistoryReader> reader;
-  try {
-    reader = std::make_unique<HistoryReader>(file);
-  } catch (const EReadError&) {
-    NotAHistoryFile(path);
-  }
-  uint64_t count = 0;
-  while (const std::optional<VersionSummary> record = reader->Next()) {
-    visit(*reader, *record);
-    if (progress && ++count % kRecordsBetweenProgress == 0 &&
-        progress(reader->Position(), reader->Size()) == KeepReading::kStop) {
-      return ListingEnd::kStopped;
-    }
-  }
-  for (const HistoryDamage& damage : reader->Damage()) {
+// The reader's damage becomes problems, but for an unfinished end that a
+// writer is still appending.
+void NoteDamage(const std::string& path, const HistoryReader& reader, HistoryListing& listing) {
+  for (const HistoryDamage& damage : reader.Damage()) {
     if (damage.AtEnd && WriterIsAppending(path)) continue;
     listing.Problems.push_back(DamageMessage(path, damage));
   }
+}
+
+std::unique_ptr<HistoryReader> ReaderOf(const std::string& path, ByteStream& file,
+                                        ReadAhead read_ahead = ReadAhead::kPass) {
+  try {
+    return std::make_unique<HistoryReader>(file, read_ahead);
+  } catch (const EReadError&) {
+    NotAHistoryFile(path);
+  }
+}
+
+bool ShouldStop(const HistoryProgress& progress, uint64_t count, int64_t done, int64_t whole) {
+  return progress && count % kRecordsBetweenProgress == 0 &&
+         progress(done, whole) == KeepReading::kStop;
+}
+
+// Every record the reader finds, in file order.
+template <typename Visit>
+ListingEnd ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
+                          Visit visit, const HistoryProgress& progress = nullptr) {
+  const std::unique_ptr<HistoryReader> reader = ReaderOf(path, file);
+  uint64_t count = 0;
+  while (const std::optional<VersionSummary> record = reader->Next()) {
+    visit(*reader, *record);
+    if (ShouldStop(progress, ++count, reader->Position(), reader->Size())) {
+      return ListingEnd::kStopped;
+    }
+  }
+  NoteDamage(path, *reader, listing);
   return ListingEnd::kWhole;
 }
 
-HistoryListing ListVersions(const std::string& path,
-                            const std::function<bool(const VersionSummary&)>& wanted,
-                            const HistoryProgress& progress) {
+// A tail the index does not cover, longer than this (and than an eighth of
+// what it covers), is read faster by a whole pass that makes the index anew.
+constexpr int64_t kLongestTail = int64_t{16} << 20;
+
+// Lists the records the index selects, then those after what it covers;
+// false, the listing half made, when there is no index or it does not match
+// the history.
+template <typename Select, typename Visit>
+bool ListThroughIndex(const std::string& path, ByteStream& file, Select select, Visit visit,
+                      const HistoryProgress& progress, HistoryListing& listing) {
+  const std::unique_ptr<HistoryReader> reader = ReaderOf(path, file, ReadAhead::kPick);
+  const std::unique_ptr<HistoryIndex> index =
+      HistoryIndex::Open(HistoryIndexPathFor(path), *reader);
+  if (!index) return false;
+  const int64_t covered = index->Covered();
+  if (reader->Size() - covered > std::max(covered / 8, kLongestTail)) return false;
+  const std::optional<std::vector<IndexEntry>> entries = select(*index);
+  if (!entries) return false;
+  uint64_t count = 0;
+  for (const IndexEntry& entry : *entries) {
+    if (entry.Offset < static_cast<int64_t>(kHistoryHeaderSize) || entry.Offset >= covered) {
+      return false;
+    }
+    const std::optional<VersionSummary> record = reader->RecordAt(entry.Offset);
+    if (!record || record->Id != entry.Id || record->End != entry.End ||
+        record->Offset + static_cast<int64_t>(record->Length) > covered) {
+      return false;
+    }
+    visit(*reader, *record);
+    ++count;
+    if (ShouldStop(progress, count, static_cast<int64_t>(count),
+                   static_cast<int64_t>(entries->size()))) {
+      listing.End = ListingEnd::kStopped;
+      return true;
+    }
+  }
+  reader->SkipTo(covered);
+  while (const std::optional<VersionSummary> record = reader->Next()) visit(*reader, *record);
+  NoteDamage(path, *reader, listing);
+  return true;
+}
+
+// The index only spares work: a listing that cannot keep one still lists.
+void TryToKeepIndex(const std::string& path, std::vector<IndexEntry> entries,
+                    const IndexedEnd& end) {
+  try {
+    WriteHistoryIndex(HistoryIndexPathFor(path), std::move(entries), end);
+  } catch (const Exception&) {
+  }
+}
+
+// Lists through the index when one matches; else reads the whole history,
+// and makes the index anew when asked to keep it and the history held no
+// damage. `visit` sees the records in file order, and again from the start
+// when an index turned out not to match.
+template <typename Select, typename Visit>
+HistoryListing ListVersions(const std::string& path, Select select, Visit visit,
+                            const HistoryProgress& progress, IndexUpkeep upkeep) {
   HistoryListing listing;
   const std::unique_ptr<FileStream> file = OpenToRead(path);
   if (!file) return listing;
+  const auto visit_into_listing = [&](HistoryReader& reader, const VersionSummary& record) {
+    visit(reader, record, listing);
+  };
+  if (ListThroughIndex(path, *file, select, visit_into_listing, progress, listing)) return listing;
+  listing = {};
+  std::vector<IndexEntry> entries;
+  IndexedEnd end;
   listing.End = ForEachVersion(
       path, *file, listing,
-      [&](HistoryReader&, const VersionSummary& record) {
-        if (wanted(record)) listing.Versions.push_back(record);
+      [&](HistoryReader& reader, const VersionSummary& record) {
+        if (upkeep == IndexUpkeep::kKeep) {
+          entries.push_back({record.Id, record.End, record.Offset});
+          end = {record.Offset + static_cast<int64_t>(record.Length), record.Number,
+                 record.Replaced};
+        }
+        visit(reader, record, listing);
       },
       progress);
-  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  if (upkeep == IndexUpkeep::kKeep && listing.End == ListingEnd::kWhole &&
+      listing.Problems.empty()) {
+    TryToKeepIndex(path, std::move(entries), end);
+  }
   return listing;
 }
 
@@ -364,28 +440,31 @@ void DropOldVersions(const std::string& path, const HistoryLimits& limits, doubl
 }
 
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
-                                std::optional<double> created, const HistoryProgress& progress) {
-  return ListVersions(
-      path,
-      [id, created](const VersionSummary& record) {
-        return record.Id == id && (!created || record.Created == *created);
+                                std::optional<double> created, const HistoryProgress& progress,
+                                IndexUpkeep upkeep) {
+  HistoryListing listing = ListVersions(
+      path, [id](HistoryIndex& index) { return index.EntriesOf(id); },
+      [id, created](HistoryReader&, const VersionSummary& record, HistoryListing& listed) {
+        if (record.Id == id && (!created || record.Created == *created)) {
+          listed.Versions.push_back(record);
+        }
       },
-      progress);
+      progress, upkeep);
+  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  return listing;
 }
 
 // Read while the reader passes by: the body's start is then mostly in its buffer.
-HistoryListing ListDeletedCards(const std::string& path, const HistoryProgress& progress) {
-  HistoryListing listing;
-  const std::unique_ptr<FileStream> file = OpenToRead(path);
-  if (!file) return listing;
-  listing.End = ForEachVersion(
-      path, *file, listing,
-      [&](HistoryReader& reader, const VersionSummary& record) {
+HistoryListing ListDeletedCards(const std::string& path, const HistoryProgress& progress,
+                                IndexUpkeep upkeep) {
+  HistoryListing listing = ListVersions(
+      path, [](HistoryIndex& index) { return index.DeletionEntries(); },
+      [](HistoryReader& reader, const VersionSummary& record, HistoryListing& listed) {
         if (record.End != VersionEnd::kDeleted) return;
-        listing.Versions.push_back(record);
-        listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
+        listed.Versions.push_back(record);
+        listed.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
       },
-      progress);
+      progress, upkeep);
   std::reverse(listing.Versions.begin(), listing.Versions.end());
   std::reverse(listing.FirstLines.begin(), listing.FirstLines.end());
   LeaveOutRepeatedDeletions(listing);

@@ -69,12 +69,21 @@ inline constexpr size_t kFirstLineLimit = 200;
 enum class KeepReading { kGoOn, kStop };
 using HistoryProgress = std::function<KeepReading(int64_t read, int64_t size)>;
 
+// Whether a listing may write the history's index (history_index.h): only
+// the writer that holds the data file's lock keeps it; others use a
+// matching one.
+enum class IndexUpkeep { kUseOnly, kKeep };
+
 // Reads the history file on demand; a missing file is an empty history.
 // Fails with Exception "%s is no history file of Torvane Notavo." and as
-// FileStream does when it cannot be opened. A listing reads the whole file
-// (a pass over its records, bodies passed by), so it takes time in
-// proportion to the history's size; `progress`, when given, is asked after
-// every few thousand records. Memory holds only the listed versions.
+// FileStream does when it cannot be opened. With a matching index a listing
+// reads the records it lists and those appended since the index was made;
+// without, the whole file (a pass over its records, bodies passed by), in
+// time proportional to the history's size, and then, when told to keep the
+// index and the file held no damage, writes the index anew (16 bytes a
+// version held meanwhile). Memory otherwise holds only the listed versions.
+// `progress`, when given, is asked after every few thousand records (of the
+// file's bytes, or of the index's entries).
 //
 // An incomplete record at the end while another writer holds the data
 // file's lock is an append in progress: it is not there yet and no problem.
@@ -84,13 +93,15 @@ using HistoryProgress = std::function<KeepReading(int64_t read, int64_t size)>;
 // of that creation time, as an ID may be given again once its card is deleted.
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
                                 std::optional<double> created = std::nullopt,
-                                const HistoryProgress& progress = nullptr);
+                                const HistoryProgress& progress = nullptr,
+                                IndexUpkeep upkeep = IndexUpkeep::kUseOnly);
 // Every deletion's record, with the first line of its body, read on the
 // way. A card deleted, restored (which keeps its creation time) and deleted
 // again unchanged is listed once, at its last deletion: an earlier deletion
 // is left out when a later one has the same creation time, name and body.
 HistoryListing ListDeletedCards(const std::string& path,
-                                const HistoryProgress& progress = nullptr);
+                                const HistoryProgress& progress = nullptr,
+                                IndexUpkeep upkeep = IndexUpkeep::kUseOnly);
 // The version with the number, body included. Fails with Exception "No
 // version %s is in the history of %s." or "The version %s in %s is damaged.".
 CardVersion ReadCardVersion(const std::string& path, uint64_t number);

@@ -16,6 +16,7 @@
 
 #include "storage/checksum.h"
 #include "storage/data_file_lock.h"
+#include "storage/history_index.h"
 #include "storage/history_record.h"
 
 namespace notavo {
@@ -324,6 +325,109 @@ TEST_F(HistoryFileTest, ALongListingTellsItsProgressAndStopsWhenAsked) {
       path_, 3, std::nullopt, [](int64_t, int64_t) { return KeepReading::kStop; });
   EXPECT_EQ(first_part.End, ListingEnd::kStopped);
   EXPECT_LT(first_part.Versions.size(), 1000u);
+}
+
+// The index lists a card's versions and the deleted cards by reading only the
+// records they are in, and those appended since it was made.
+TEST_F(HistoryFileTest, AKeptIndexListsByReadingOnlyTheListedRecordsAndWhatCameSince) {
+  AppendThreeSaves();
+  const std::string index = HistoryIndexPathFor(path_);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3, 1));
+  EXPECT_FALSE(fs::exists(index)) << "only the writer keeps the index";
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep)),
+              ElementsAre(3, 1));
+  ASSERT_TRUE(fs::exists(index));
+  EXPECT_EQ(fs::status(index).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  Append({Version(1, "Alpha", "third body"),
+          Version(4, "Delta", "gone", 46002, VersionEnd::kDeleted)});
+  std::string damaged = ReadAll(path_);
+  damaged[damaged.find("Beta") - 30] ^= 0x40;  // a record neither listing reads
+  WriteAll(path_, damaged);
+  const HistoryListing alpha = ListCardVersions(path_, 1);
+  EXPECT_THAT(Numbers(alpha), ElementsAre(5, 3, 1));
+  EXPECT_THAT(alpha.Problems, IsEmpty()) << "Beta's record was not read";
+  const HistoryListing deleted = ListDeletedCards(path_);
+  EXPECT_THAT(Numbers(deleted), ElementsAre(6, 4));
+  EXPECT_EQ(deleted.FirstLines, (std::vector<std::string>{"gone", "line one"}));
+  EXPECT_THAT(ListCardVersions(path_, 2).Versions, IsEmpty());
+  EXPECT_THAT(ListCardVersions(path_, 7).Versions, IsEmpty());
+}
+
+// Whatever became of the history or its index, a listing gives what the
+// history holds, and the writer's listing makes the index anew.
+TEST_F(HistoryFileTest, AnIndexThatDoesNotMatchItsHistoryIsNeverTrusted) {
+  const std::string index = HistoryIndexPathFor(path_);
+  const auto keep_index = [&] {
+    ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep);
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"a damaged entry",
+       [&] {
+         std::string bytes = ReadAll(index);
+         bytes[bytes.size() - 9] ^= 0x01;
+         WriteAll(index, bytes);
+       }},
+      {"a damaged header",
+       [&] { WriteAll(index, "Notavo history index" + std::string(60, '\0')); }},
+      {"entries that point elsewhere",
+       [&] {
+         const int64_t size = static_cast<int64_t>(fs::file_size(path_));
+         const HistoryListing all = ListCardVersions(path_, 1);
+         WriteHistoryIndex(index,
+                           {{1, VersionEnd::kEdited, all.Versions[0].Offset + 1},
+                            {1, VersionEnd::kEdited, -5},
+                            {1, VersionEnd::kEdited, size + 100}},
+                           {size, 5, 46000});
+       }},
+      {"a history rewritten within its limits",
+       [&] {
+         HistoryLimits limits;
+         limits.KeptVersions = 1;
+         limits.KeptDays = 0;
+         DropOldVersions(path_, limits, 46100, [](const std::string&) {});
+         Append({Version(1, "Alpha", "fourth body"), Version(1, "Alpha", "fifth body")});
+       }},
+      {"another history in its place",
+       [&] {
+         fs::remove(path_);
+         Append({Version(1, "Alpha", "other"), Version(1, "Alpha", "other 2"),
+                 Version(1, "Alpha", "other 3"),
+                 Version(3, "Gamma", "x", 46001, VersionEnd::kDeleted)});
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(path_);
+    fs::remove(index);
+    AppendThreeSaves();
+    Append({Version(1, "Alpha", "third body")});
+    keep_index();
+    change();
+    const std::string index_before = ReadAll(index);
+    std::vector<uint64_t> expected;
+    {
+      // What a pass over the whole history lists, without any index.
+      fs::rename(index, index + ".aside");
+      expected = Numbers(ListCardVersions(path_, 1));
+      fs::rename(index + ".aside", index);
+    }
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1)), expected);
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep)),
+              expected);
+    EXPECT_NE(ReadAll(index), index_before) << "made anew";
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1)), expected) << "through the new index";
+  }
+
+  // A link where the index goes is replaced, never written through.
+  const fs::path elsewhere = folder_ / "elsewhere";
+  WriteAll(elsewhere, "untouched");
+  fs::remove(index);
+  fs::create_symlink(elsewhere, index);
+  keep_index();
+  EXPECT_EQ(ReadAll(elsewhere), "untouched");
+  EXPECT_FALSE(fs::is_symlink(index));
 }
 
 // The device reports a failure when the appended versions are synced.
