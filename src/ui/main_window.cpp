@@ -528,7 +528,7 @@ void TfrmMain::btnHistoryClick() {
   const std::string history = HistoryPathFor(Persistence().DataFileName);
   std::optional<HistoryListing> listing =
       ReadWithProgress(this, tr("History"), [&](const HistoryProgress& progress) {
-        return ListCardVersions(history, id, created, progress);
+        return ListCardVersions(history, id, created, progress, IndexUpkeep::kKeep);
       });
   if (!listing) return;
   HistoryDialog dialog(history, std::move(*listing), this);
@@ -540,7 +540,7 @@ void TfrmMain::btnDeletedCardsClick() {
   const std::string history = HistoryPathFor(Persistence().DataFileName);
   std::optional<HistoryListing> listing =
       ReadWithProgress(this, tr("Deleted Cards"), [&](const HistoryProgress& progress) {
-        return ListDeletedCards(history, progress);
+        return ListDeletedCards(history, progress, IndexUpkeep::kKeep);
       });
   if (!listing) return;
   DeletedCardsDialog dialog(history, std::move(*listing), this);
