@@ -3,8 +3,9 @@
 // without its version kept; on a history of ten versions of each of those
 // cards, the last of every tenth card a deletion (1 000 000 versions, about
 // 1 GB): one append, the reads behind the History and Deleted Cards dialogs
-// (the whole listing, as the dialogs get it, with the progress they show)
-// and the read of the selected version's text. NOTAVO_BENCH_MILLION=1 adds
+// (the whole pass without an index, the pass that makes the index, and the
+// listings through it, with the progress the dialogs show) and the read of
+// the selected version's text. NOTAVO_BENCH_MILLION=1 adds
 // 1 000 000 cards, and so 10 000 000 versions (about 10 GB, built once and
 // kept in the cache folder).
 
@@ -24,6 +25,7 @@
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "storage/history_file.h"
+#include "storage/history_index.h"
 
 namespace notavo {
 namespace {
@@ -84,7 +86,8 @@ void WriteHistoryOf(TzebMemTable& cards, const std::string& path) {
   for (int round = 0; round < kVersionsPerCard; ++round) {
     const bool last = round == kVersionsPerCard - 1;
     for (cards.First(); !cards.Eof(); cards.Next()) {
-      CardVersion& version = versions.emplace_back(VersionOfCurrentCard(cards, VersionEnd::kEdited));
+      CardVersion& version =
+          versions.emplace_back(VersionOfCurrentCard(cards, VersionEnd::kEdited));
       version.Replaced = kNow - 365 + round;
       if (last && version.Id % 10 == 0) version.End = VersionEnd::kDeleted;
       if (versions.size() == kAppendBatch) append();
@@ -142,8 +145,7 @@ BENCHMARK(BM_OneCardSave)
 
 void BM_AppendOneVersion(benchmark::State& state) {
   const std::string path = LongHistory(static_cast<int>(state.range(0)));
-  const CardVersion version{7, "Card 7", std::string(1000, 'e'), 46000, kNow,
-                            VersionEnd::kEdited};
+  const CardVersion version{7, "Card 7", std::string(1000, 'e'), 46000, kNow, VersionEnd::kEdited};
   for (auto _ : state) {
     AppendToHistory(path, {version}, HistoryLimits(), int64_t{1} << 50, kNow, IgnoreNotice);
   }
@@ -154,9 +156,16 @@ BENCHMARK(BM_AppendOneVersion)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
-// The History dialog's read: one card's ten versions out of all.
+// The history as it is before the window first lists it.
+std::string HistoryWithoutIndex(int count) {
+  const std::string path = LongHistory(count);
+  std::filesystem::remove(HistoryIndexPathFor(path));
+  return path;
+}
+
+// The History dialog's read without an index: one card's ten versions out of all.
 void BM_ListOneCardsVersions(benchmark::State& state) {
-  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
   size_t listed = 0;
   for (auto _ : state) {
     listed = ListCardVersions(path, 12345, std::nullopt, GoOn).Versions.size();
@@ -169,15 +178,61 @@ BENCHMARK(BM_ListOneCardsVersions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The Deleted Cards dialog's read: every tenth card, with its first line.
+// The Deleted Cards dialog's read without an index: every tenth card, with
+// its first line.
 void BM_ListDeletedCards(benchmark::State& state) {
-  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
   size_t listed = 0;
   for (auto _ : state) listed = ListDeletedCards(path, GoOn).Versions.size();
   state.counters["deleted"] = static_cast<double>(listed);
   CountWholeReads(state, path);
 }
 BENCHMARK(BM_ListDeletedCards)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The window's first opening of either dialog without an index: the whole
+// pass, then the index made and written.
+void BM_ListAndMakeIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    ListCardVersions(path, 12345, std::nullopt, GoOn, IndexUpkeep::kKeep);
+  }
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  CountWholeReads(state, path);
+  state.counters["index_mb"] =
+      static_cast<double>(std::filesystem::file_size(HistoryIndexPathFor(path))) / 1e6;
+}
+BENCHMARK(BM_ListAndMakeIndex)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Either dialog's later openings, through the index the first one made.
+void BM_ListOneCardsVersionsThroughIndex(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  size_t listed = 0;
+  for (auto _ : state) {
+    listed = ListCardVersions(path, 12345, std::nullopt, GoOn, IndexUpkeep::kKeep).Versions.size();
+  }
+  if (listed < kVersionsPerCard) state.SkipWithError("the card's versions were not all listed");
+  LabelWithVersions(state);
+}
+BENCHMARK(BM_ListOneCardsVersionsThroughIndex)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ListDeletedCardsThroughIndex(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  size_t listed = 0;
+  for (auto _ : state) listed = ListDeletedCards(path, GoOn, IndexUpkeep::kKeep).Versions.size();
+  state.counters["deleted"] = static_cast<double>(listed);
+  LabelWithVersions(state);
+}
+BENCHMARK(BM_ListDeletedCardsThroughIndex)
     ->ArgsProduct({CardCounts()})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -194,9 +249,7 @@ void BM_ShowSelectedVersion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(listing.Versions.size()));
   LabelWithVersions(state);
 }
-BENCHMARK(BM_ShowSelectedVersion)
-    ->ArgsProduct({CardCounts()})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowSelectedVersion)->ArgsProduct({CardCounts()})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace notavo
