@@ -493,7 +493,7 @@ CardVersion ReadListedVersion(const std::string& path, const VersionSummary& ver
     throw Exception(FormatMessage("No version %s is in the history of %s.",
                                   {std::to_string(version.Number), PathInMessage(path)}));
   }
-  HistoryReader reader(*file);
+  HistoryReader reader(*file, ReadAhead::kPick);
   // A rewrite since the listing moves records: the number tells.
   const std::optional<VersionSummary> still = reader.RecordAt(version.Offset);
   if (!still || still->Number != version.Number) {
