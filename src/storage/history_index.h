@@ -20,7 +20,8 @@ class HistoryReader;
 // history. It only spares work: a listing that read the whole history makes
 // it, nothing trusts it unchecked (its checksums, the record it ends on, and
 // every record it points to, read and compared), and one that does not match
-// is left aside and made anew. Layout in docs/history-file.md.
+// is not used, and is made anew by the next whole pass. Layout in
+// docs/history-file.md.
 std::string HistoryIndexPathFor(std::string_view history_path);
 
 struct IndexEntry {
@@ -42,7 +43,6 @@ class HistoryIndex {
 
   // The history's bytes the index covers: its records end there.
   int64_t Covered() const { return covered_; }
-  uint64_t EntryCount() const { return entry_count_; }
 
   // The entries of the card ID, in file order; none when the index turns out
   // damaged.
