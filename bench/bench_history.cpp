@@ -1,10 +1,16 @@
-// The history's cost: a one-card save of 100 000 cards (~110 MB; and of
-// 1 000 000 with NOTAVO_BENCH_MILLION=1) with and without its version kept, one append to a history of a million versions,
-// and listing a card's versions and the deleted cards from that history (a
-// full pass over the record heads; ten million versions take ten times as
-// long).
+// The history's cost on realistic cards (bench/data/make_cards.py, kept in
+// build/bench/cards-cache): a one-card save of 100 000 cards with and
+// without its version kept; on a history of ten versions of each of those
+// cards, the last of every tenth card a deletion (1 000 000 versions, about
+// 1 GB): one append, the reads behind the History and Deleted Cards dialogs
+// (the whole pass without an index, the pass that makes the index, and the
+// listings through it, with the progress the dialogs show) and the read of
+// the selected version's text. NOTAVO_BENCH_MILLION=1 adds
+// 1 000 000 cards, and so 10 000 000 versions (about 10 GB, built once and
+// kept in the cache folder).
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,17 +20,20 @@
 
 #include "cards/card_table.h"
 #include "cards/replaced_versions.h"
-#include "sample_cards.h"
+#include "generated_cards.h"
 #include "scratch_folder.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "storage/history_file.h"
+#include "storage/history_index.h"
 
 namespace notavo {
 namespace {
 
-constexpr int kHistoryVersions = 1'000'000;
-constexpr int kHistoryCards = 100'000;
+constexpr int kVersionsPerCard = 10;
+constexpr size_t kAppendBatch = 100'000;
+// 2026-01-01, and the first saves a year before it.
+constexpr double kNow = 46023;
 
 using bench::ScratchFolder;
 
@@ -35,8 +44,10 @@ class NoDialogs : public DataFileDialogs {
   void RequestTermination() override {}
 };
 
+void IgnoreNotice(const std::string&) {}
+
 struct SavedCards {
-  explicit SavedCards(int count) : count(count), cards(bench::MakeSampleCards(count)) {
+  explicit SavedCards(int count) : count(count), cards(bench::LoadGeneratedCards(count)) {
     persistence.SaveDataFile();
   }
 
@@ -58,40 +69,57 @@ SavedCards& Saved(int count) {
   return *saved;
 }
 
-void CardCounts(benchmark::internal::Benchmark* benchmark) {
+std::vector<int64_t> CardCounts() {
   const char* million = std::getenv("NOTAVO_BENCH_MILLION");
-  std::vector<int> counts = {100'000};
+  std::vector<int64_t> counts = {100'000};
   if (million != nullptr && std::string_view(million) == "1") counts.push_back(1'000'000);
-  for (const int count : counts) {
-    for (const int keep_version : {0, 1}) benchmark->Args({count, keep_version});
-  }
+  return counts;
 }
 
-// A history of a million versions of 100 000 cards, bodies of about 200
-// bytes, every tenth version a deletion.
-struct LongHistory {
-  ScratchFolder folder;
-  std::string path = HistoryPathFor(folder.Path("cards.data"));
-
-  LongHistory() {
-    const std::string body(200, 'b');
-    std::vector<CardVersion> versions;
-    for (int index = 0; index < kHistoryVersions; ++index) {
-      const VersionEnd end = index % 10 == 9 ? VersionEnd::kDeleted : VersionEnd::kEdited;
-      versions.push_back(CardVersion{index % kHistoryCards, bench::CardName(index % kHistoryCards),
-                                     body, 46000, 46000, end});
-      if (versions.size() == 10'000) {
-        AppendToHistory(path, versions, HistoryLimits(), int64_t{1} << 40, 46000,
-                        [](const std::string&) {});
-        versions.clear();
-      }
+// Ten versions of every card, a day apart, in saves of many cards each.
+void WriteHistoryOf(TzebMemTable& cards, const std::string& path) {
+  std::vector<CardVersion> versions;
+  const auto append = [&] {
+    AppendToHistory(path, versions, HistoryLimits(), int64_t{1} << 50, kNow, IgnoreNotice);
+    versions.clear();
+  };
+  for (int round = 0; round < kVersionsPerCard; ++round) {
+    const bool last = round == kVersionsPerCard - 1;
+    for (cards.First(); !cards.Eof(); cards.Next()) {
+      CardVersion& version =
+          versions.emplace_back(VersionOfCurrentCard(cards, VersionEnd::kEdited));
+      version.Replaced = kNow - 365 + round;
+      if (last && version.Id % 10 == 0) version.End = VersionEnd::kDeleted;
+      if (versions.size() == kAppendBatch) append();
     }
   }
-};
+  if (!versions.empty()) append();
+}
 
-LongHistory& History() {
-  static LongHistory history;
-  return history;
+// The history of `count` cards, built once (under another name until whole).
+std::string LongHistory(int count) {
+  const std::string path = bench::CachedCardsFile(count, ".history");
+  if (std::filesystem::exists(path)) return path;
+  const std::string part = path + ".part";
+  std::filesystem::remove(part);
+  WriteHistoryOf(*bench::LoadGeneratedCards(count), part);
+  std::filesystem::rename(part, path);
+  return path;
+}
+
+KeepReading GoOn(int64_t, int64_t) {
+  return KeepReading::kGoOn;
+}
+
+void LabelWithVersions(benchmark::State& state) {
+  state.SetLabel(std::to_string(state.range(0) * kVersionsPerCard) + " versions");
+}
+
+// A listing reads the whole file.
+void CountWholeReads(benchmark::State& state, const std::string& path) {
+  LabelWithVersions(state);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
 void BM_OneCardSave(benchmark::State& state) {
@@ -110,34 +138,118 @@ void BM_OneCardSave(benchmark::State& state) {
   }
   state.SetLabel(keep_version ? "with history" : "without history");
 }
-BENCHMARK(BM_OneCardSave)->Apply(CardCounts)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OneCardSave)
+    ->ArgsProduct({CardCounts(), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
-void BM_AppendOneVersionToAMillion(benchmark::State& state) {
-  LongHistory& history = History();
-  const CardVersion version{7, "Card 7", std::string(1000, 'e'), 46000, 46001,
-                            VersionEnd::kEdited};
+void BM_AppendOneVersion(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  const CardVersion version{7, "Card 7", std::string(1000, 'e'), 46000, kNow, VersionEnd::kEdited};
   for (auto _ : state) {
-    AppendToHistory(history.path, {version}, HistoryLimits(), int64_t{1} << 40, 46001,
-                    [](const std::string&) {});
+    AppendToHistory(path, {version}, HistoryLimits(), int64_t{1} << 50, kNow, IgnoreNotice);
   }
+  LabelWithVersions(state);
 }
-BENCHMARK(BM_AppendOneVersionToAMillion)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AppendOneVersion)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
-void BM_ListOneCardsVersionsOfAMillion(benchmark::State& state) {
-  LongHistory& history = History();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ListCardVersions(history.path, 12345).Versions.size());
-  }
+// The history as it is before the window first lists it.
+std::string HistoryWithoutIndex(int count) {
+  const std::string path = LongHistory(count);
+  std::filesystem::remove(HistoryIndexPathFor(path));
+  return path;
 }
-BENCHMARK(BM_ListOneCardsVersionsOfAMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ListDeletedCardsOfAMillion(benchmark::State& state) {
-  LongHistory& history = History();
+// The History dialog's read without an index: one card's ten versions out of all.
+void BM_ListOneCardsVersions(benchmark::State& state) {
+  const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
+  size_t listed = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ListDeletedCards(history.path).Versions.size());
+    listed = ListCardVersions(path, 12345, std::nullopt, GoOn).Versions.size();
   }
+  if (listed < kVersionsPerCard) state.SkipWithError("the card's versions were not all listed");
+  CountWholeReads(state, path);
 }
-BENCHMARK(BM_ListDeletedCardsOfAMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListOneCardsVersions)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The Deleted Cards dialog's read without an index: every tenth card, with
+// its first line.
+void BM_ListDeletedCards(benchmark::State& state) {
+  const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
+  size_t listed = 0;
+  for (auto _ : state) listed = ListDeletedCards(path, GoOn).Versions.size();
+  state.counters["deleted"] = static_cast<double>(listed);
+  CountWholeReads(state, path);
+}
+BENCHMARK(BM_ListDeletedCards)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The window's first opening of either dialog without an index: the whole
+// pass, then the index made and written.
+void BM_ListAndMakeIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = HistoryWithoutIndex(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    ListCardVersions(path, 12345, std::nullopt, GoOn, IndexUpkeep::kKeep);
+  }
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  CountWholeReads(state, path);
+  state.counters["index_mb"] =
+      static_cast<double>(std::filesystem::file_size(HistoryIndexPathFor(path))) / 1e6;
+}
+BENCHMARK(BM_ListAndMakeIndex)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Either dialog's later openings, through the index the first one made.
+void BM_ListOneCardsVersionsThroughIndex(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  size_t listed = 0;
+  for (auto _ : state) {
+    listed = ListCardVersions(path, 12345, std::nullopt, GoOn, IndexUpkeep::kKeep).Versions.size();
+  }
+  if (listed < kVersionsPerCard) state.SkipWithError("the card's versions were not all listed");
+  LabelWithVersions(state);
+}
+BENCHMARK(BM_ListOneCardsVersionsThroughIndex)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ListDeletedCardsThroughIndex(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  size_t listed = 0;
+  for (auto _ : state) listed = ListDeletedCards(path, GoOn, IndexUpkeep::kKeep).Versions.size();
+  state.counters["deleted"] = static_cast<double>(listed);
+  LabelWithVersions(state);
+}
+BENCHMARK(BM_ListDeletedCardsThroughIndex)
+    ->ArgsProduct({CardCounts()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// What selecting a version in either dialog reads: its record, body checked.
+void BM_ShowSelectedVersion(benchmark::State& state) {
+  const std::string path = LongHistory(static_cast<int>(state.range(0)));
+  const HistoryListing listing = ListCardVersions(path, 12345);
+  for (auto _ : state) {
+    for (const VersionSummary& version : listing.Versions) {
+      benchmark::DoNotOptimize(ReadListedVersion(path, version).Text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(listing.Versions.size()));
+  LabelWithVersions(state);
+}
+BENCHMARK(BM_ShowSelectedVersion)->ArgsProduct({CardCounts()})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace notavo

@@ -54,6 +54,8 @@ constexpr std::chrono::seconds kLockPatience{10};
 // rename, the backup and the sweep of leftovers then concern one file
 // whichever path to it was given (a save through a link replaces the file it
 // points to, and a backup or lock beside the link would be another's).
+// Its saves keep the history within the default limits: the window's
+// settings file belongs to the window's folder, which the tool never reads.
 class CardFile {
  public:
   explicit CardFile(const std::string& path) : persistence_(*cards_, dialogs_, RealPathOf(path)) {}

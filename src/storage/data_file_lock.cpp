@@ -32,6 +32,19 @@ std::string LockPathFor(std::string_view data_file_name) {
   return RealPathOf(data_file_name) + ".lock";
 }
 
+// A shared lock, dropped at once, cannot be had while a writer holds the
+// exclusive one; a writer waiting meanwhile retries within its interval.
+bool IsDataFileLocked(const std::string& data_file_name) {
+  const int descriptor = ::open(LockPathFor(data_file_name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int result;
+  while ((result = ::flock(descriptor, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  const bool held = result != 0 && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return held;
+}
+
 DataFileLock::DataFileLock(const std::string& data_file_name, std::chrono::milliseconds patience) {
   const std::string lock_path = LockPathFor(data_file_name);
   descriptor_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -12,6 +12,11 @@ namespace notavo {
 // the same file.
 std::string LockPathFor(std::string_view data_file_name);
 
+// Whether a writer holds the data file's lock now (this process too, through
+// a DataFileLock of its own). Takes nothing and creates no lock file: a
+// missing one means no writer.
+bool IsDataFileLocked(const std::string& data_file_name);
+
 // The right to change a data file for as long as the object lives, held by
 // one Torvane Notavo at a time (the window for the whole run, notavo-cli for
 // one command that changes the file). Reading needs no lock: a save replaces

@@ -11,6 +11,7 @@
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
+#include "storage/history_index.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/date_time.h"
@@ -109,6 +110,8 @@ void DataFilePersistence::RemoveInterruptedSaves() {
   RemoveInterruptedReplacements(DataFileName);
   RemoveInterruptedReplacements(BackupPathFor(DataFileName));
   RemoveInterruptedReplacements(HistoryPathFor(DataFileName), LinkHandling::kReplaceTheLink);
+  RemoveInterruptedReplacements(HistoryIndexPathFor(HistoryPathFor(DataFileName)),
+                                LinkHandling::kReplaceTheLink);
 }
 
 void DataFilePersistence::BackUpDataFile(const std::string& path) {

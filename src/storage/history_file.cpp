@@ -9,13 +9,15 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "storage/checksum.h"
+#include "storage/data_file_lock.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
+#include "storage/history_index.h"
 #include "storage/history_reader.h"
-#include "storage/little_endian.h"
 #include "table/errors.h"
 #include "text/stream_errors.h"
 
@@ -52,16 +54,9 @@ std::string ReadAt(FileStream& file, int64_t offset, size_t count) {
 IntactEnd FindIntactEnd(FileStream& file) {
   const int64_t size = file.Size();
   if (size == kHeaderBytes) return {};
-  if (size >= kHeaderBytes + static_cast<int64_t>(kRecordHeadSize + kRecordTrailerSize)) {
-    const std::string trailer = ReadAt(file, size - kRecordTrailerSize, kRecordTrailerSize);
-    const uint64_t length = LoadLittleEndian<uint64_t>(trailer.data());
-    if (length <= static_cast<uint64_t>(size - kHeaderBytes)) {
-      const int64_t start = size - static_cast<int64_t>(length);
-      const std::string fixed = ReadAt(file, start, kRecordHeadSize);
-      const std::optional<VersionSummary> last =
-          DecodeRecordHead(ReadAt(file, start, RecordHeadLength(fixed)), start);
-      if (last && last->Length == length) return {size, last->Number + 1};
-    }
+  if (const std::optional<VersionSummary> last =
+          HistoryReader(file, ReadAhead::kPick).RecordEndingAt(size)) {
+    return {size, last->Number + 1};
   }
   HistoryReader reader(file);
   IntactEnd end;
@@ -72,13 +67,19 @@ IntactEnd FindIntactEnd(FileStream& file) {
   return end;
 }
 
+// How a file is kept aside: under the new name only, or under both names
+// (the file at path is then replaced by the caller).
+enum class Aside { kMove, kAlsoKeep };
+
 // Never replaces a file: an earlier damaged history may still be read by hand.
-std::string SetAside(const std::string& path) {
+std::string SetAside(const std::string& path, Aside how = Aside::kMove) {
   for (int number = 1;; ++number) {
     const std::string aside = path + ".damaged-" + std::to_string(number);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      return aside;
-    }
+    const int result =
+        how == Aside::kMove
+            ? ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE)
+            : ::link(path.c_str(), aside.c_str());
+    if (result == 0) return aside;
     if (errno != EEXIST) {
       throw Exception(WithSystemReason(
           FormatMessage("The history file %s could not be kept aside.", {PathInMessage(path)}),
@@ -135,32 +136,175 @@ std::unique_ptr<FileStream> OpenToRead(const std::string& path) {
       FormatMessage("%s is no history file of Torvane Notavo.", {PathInMessage(path)}));
 }
 
-// Every record the reader finds, in file order; the reader's damage becomes problems.
-template <typename Visit>
-void ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
-                    Visit visit) {
-  std::unique_ptr<HistoryReader> reader;
-  try {
-    reader = std::make_unique<HistoryReader>(file);
-  } catch (const EReadError&) {
-    NotAHistoryFile(path);
-  }
-  while (const std::optional<VersionSummary> record = reader->Next()) visit(*reader, *record);
-  for (const HistoryDamage& damage : reader->Damage()) {
+// The history lies beside the data file's real path, which its lock names.
+bool WriterIsAppending(const std::string& history_path) {
+  const std::string suffix = HistoryPathFor("");
+  if (!history_path.ends_with(suffix)) return false;
+  return IsDataFileLocked(history_path.substr(0, history_path.size() - suffix.size()));
+}
+
+// The progress is asked this often, in records: often enough for a prompt
+// stop, seldom enough to cost nothing.
+constexpr uint64_t kRecordsBetweenProgress = 4096;
+
+// The reader's damage becomes problems, but for an unfinished end that a
+// writer is still appending.
+void NoteDamage(const std::string& path, const HistoryReader& reader, HistoryListing& listing) {
+  for (const HistoryDamage& damage : reader.Damage()) {
+    if (damage.AtEnd && WriterIsAppending(path)) continue;
     listing.Problems.push_back(DamageMessage(path, damage));
   }
 }
 
-HistoryListing ListVersions(const std::string& path,
-                            const std::function<bool(const VersionSummary&)>& wanted) {
+std::unique_ptr<HistoryReader> ReaderOf(const std::string& path, ByteStream& file,
+                                        ReadAhead read_ahead = ReadAhead::kPass) {
+  try {
+    return std::make_unique<HistoryReader>(file, read_ahead);
+  } catch (const EReadError&) {
+    NotAHistoryFile(path);
+  }
+}
+
+bool ShouldStop(const HistoryProgress& progress, uint64_t count, int64_t done, int64_t whole) {
+  return progress && count % kRecordsBetweenProgress == 0 &&
+         progress(done, whole) == KeepReading::kStop;
+}
+
+// Every record the reader finds, in file order.
+template <typename Visit>
+ListingEnd ForEachVersion(const std::string& path, ByteStream& file, HistoryListing& listing,
+                          Visit visit, const HistoryProgress& progress = nullptr) {
+  const std::unique_ptr<HistoryReader> reader = ReaderOf(path, file);
+  uint64_t count = 0;
+  while (const std::optional<VersionSummary> record = reader->Next()) {
+    visit(*reader, *record);
+    if (ShouldStop(progress, ++count, reader->Position(), reader->Size())) {
+      return ListingEnd::kStopped;
+    }
+  }
+  NoteDamage(path, *reader, listing);
+  return ListingEnd::kWhole;
+}
+
+// A tail the index does not cover, longer than this (and than an eighth of
+// what it covers), is read faster by a whole pass that makes the index anew.
+constexpr int64_t kLongestTail = int64_t{16} << 20;
+
+// Lists the records the index selects, then those after what it covers;
+// false, the listing half made, when there is no index or it does not match
+// the history.
+template <typename Select, typename Visit>
+bool ListThroughIndex(const std::string& path, ByteStream& file, Select select, Visit visit,
+                      const HistoryProgress& progress, HistoryListing& listing) {
+  const std::unique_ptr<HistoryReader> reader = ReaderOf(path, file, ReadAhead::kPick);
+  const std::unique_ptr<HistoryIndex> index =
+      HistoryIndex::Open(HistoryIndexPathFor(path), *reader);
+  if (!index) return false;
+  const int64_t covered = index->Covered();
+  if (reader->Size() - covered > std::max(covered / 8, kLongestTail)) return false;
+  const std::optional<std::vector<IndexEntry>> entries = select(*index);
+  if (!entries) return false;
+  uint64_t count = 0;
+  for (const IndexEntry& entry : *entries) {
+    if (entry.Offset < static_cast<int64_t>(kHistoryHeaderSize) || entry.Offset >= covered) {
+      return false;
+    }
+    const std::optional<VersionSummary> record = reader->RecordAt(entry.Offset);
+    if (!record || record->Id != entry.Id || record->End != entry.End ||
+        record->Offset + static_cast<int64_t>(record->Length) > covered) {
+      return false;
+    }
+    visit(*reader, *record);
+    ++count;
+    if (ShouldStop(progress, count, static_cast<int64_t>(count),
+                   static_cast<int64_t>(entries->size()))) {
+      listing.End = ListingEnd::kStopped;
+      return true;
+    }
+  }
+  reader->SkipTo(covered);
+  while (const std::optional<VersionSummary> record = reader->Next()) visit(*reader, *record);
+  NoteDamage(path, *reader, listing);
+  return true;
+}
+
+// The index only spares work: a listing that cannot keep one still lists.
+void TryToKeepIndex(const std::string& path, std::vector<IndexEntry> entries,
+                    const IndexedEnd& end) {
+  try {
+    WriteHistoryIndex(HistoryIndexPathFor(path), std::move(entries), end);
+  } catch (const Exception&) {
+  }
+}
+
+// Lists through the index when one matches; else reads the whole history,
+// and makes the index anew when asked to keep it and the history held no
+// damage. `visit` sees the records in file order, and again from the start
+// when an index turned out not to match.
+template <typename Select, typename Visit>
+HistoryListing ListVersions(const std::string& path, Select select, Visit visit,
+                            const HistoryProgress& progress, IndexUpkeep upkeep) {
   HistoryListing listing;
   const std::unique_ptr<FileStream> file = OpenToRead(path);
   if (!file) return listing;
-  ForEachVersion(path, *file, listing, [&](HistoryReader&, const VersionSummary& record) {
-    if (wanted(record)) listing.Versions.push_back(record);
-  });
-  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  const auto visit_into_listing = [&](HistoryReader& reader, const VersionSummary& record) {
+    visit(reader, record, listing);
+  };
+  if (ListThroughIndex(path, *file, select, visit_into_listing, progress, listing)) return listing;
+  listing = {};
+  std::vector<IndexEntry> entries;
+  IndexedEnd end;
+  listing.End = ForEachVersion(
+      path, *file, listing,
+      [&](HistoryReader& reader, const VersionSummary& record) {
+        if (upkeep == IndexUpkeep::kKeep) {
+          entries.push_back({record.Id, record.End, record.Offset});
+          end = {record.Offset + static_cast<int64_t>(record.Length), record.Number,
+                 record.Replaced};
+        }
+        visit(reader, record, listing);
+      },
+      progress);
+  if (upkeep == IndexUpkeep::kKeep && listing.End == ListingEnd::kWhole &&
+      listing.Problems.empty()) {
+    TryToKeepIndex(path, std::move(entries), end);
+  }
   return listing;
+}
+
+// What tells a deletion of the same card with the same content from another:
+// a restore keeps the creation time and, where free, the name.
+struct DeletedContent {
+  double Created;
+  std::string Name;
+  uint64_t TextSize;
+  uint32_t TextCrc;
+  bool operator==(const DeletedContent&) const = default;
+};
+struct DeletedContentHash {
+  size_t operator()(const DeletedContent& content) const {
+    return std::hash<std::string>()(content.Name) ^ std::hash<double>()(content.Created) ^
+           (static_cast<size_t>(content.TextCrc) << 16);
+  }
+};
+
+// Keeps, of equal deletions, the newest: the listing is newest first.
+void LeaveOutRepeatedDeletions(HistoryListing& listing) {
+  std::unordered_set<DeletedContent, DeletedContentHash> seen;
+  size_t kept = 0;
+  for (size_t index = 0; index < listing.Versions.size(); ++index) {
+    const VersionSummary& version = listing.Versions[index];
+    if (!seen.insert({version.Created, version.Name, version.TextSize, version.TextCrc}).second) {
+      continue;
+    }
+    if (kept != index) {
+      listing.Versions[kept] = std::move(listing.Versions[index]);
+      listing.FirstLines[kept] = std::move(listing.FirstLines[index]);
+    }
+    ++kept;
+  }
+  listing.Versions.resize(kept);
+  listing.FirstLines.resize(kept);
 }
 
 std::string FirstLineOf(std::string start) {
@@ -258,17 +402,25 @@ void AppendToHistory(const std::string& path, const std::vector<CardVersion>& ve
   file->Close();
   const int64_t limit = limits.SizeLimit(data_file_size);
   if (grown_to > limit && grown_to - static_cast<int64_t>(rewritten_size.value_or(0)) > limit / 4) {
-    DropOldVersions(path, limits, now, operations);
+    DropOldVersions(path, limits, now, notice, operations);
   }
 }
 
 void DropOldVersions(const std::string& path, const HistoryLimits& limits, double now,
-                     FileOperations& operations) {
+                     const HistoryNotice& notice, FileOperations& operations) {
   FileStream source(path, FileStream::Mode::kOpenRead);
-  HistoryListing ignored;
+  HistoryListing damage;
   KeptVersions kept(limits, now);
-  ForEachVersion(path, source, ignored,
+  ForEachVersion(path, source, damage,
                  [&](HistoryReader&, const VersionSummary& record) { kept.Count(record); });
+  if (!damage.Problems.empty()) {
+    const std::string aside = SetAside(path, Aside::kAlsoKeep);
+    notice(FormatMessage(
+        "The history file %s held damaged bytes, which its rewrite within its limits cannot "
+        "keep; the file as it was is kept as %s.",
+        {PathInMessage(path), PathInMessage(aside)}));
+  }
+  HistoryListing ignored;
   // The header tells the size after the rewrite, so it is known before writing.
   uint64_t kept_size = kHistoryHeaderSize;
   ForEachVersion(path, source, ignored, [&](HistoryReader&, const VersionSummary& record) {
@@ -288,24 +440,34 @@ void DropOldVersions(const std::string& path, const HistoryLimits& limits, doubl
 }
 
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
-                                std::optional<double> created) {
-  return ListVersions(path, [id, created](const VersionSummary& record) {
-    return record.Id == id && (!created || record.Created == *created);
-  });
+                                std::optional<double> created, const HistoryProgress& progress,
+                                IndexUpkeep upkeep) {
+  HistoryListing listing = ListVersions(
+      path, [id](HistoryIndex& index) { return index.EntriesOf(id); },
+      [id, created](HistoryReader&, const VersionSummary& record, HistoryListing& listed) {
+        if (record.Id == id && (!created || record.Created == *created)) {
+          listed.Versions.push_back(record);
+        }
+      },
+      progress, upkeep);
+  std::reverse(listing.Versions.begin(), listing.Versions.end());
+  return listing;
 }
 
 // Read while the reader passes by: the body's start is then mostly in its buffer.
-HistoryListing ListDeletedCards(const std::string& path) {
-  HistoryListing listing;
-  const std::unique_ptr<FileStream> file = OpenToRead(path);
-  if (!file) return listing;
-  ForEachVersion(path, *file, listing, [&](HistoryReader& reader, const VersionSummary& record) {
-    if (record.End != VersionEnd::kDeleted) return;
-    listing.Versions.push_back(record);
-    listing.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
-  });
+HistoryListing ListDeletedCards(const std::string& path, const HistoryProgress& progress,
+                                IndexUpkeep upkeep) {
+  HistoryListing listing = ListVersions(
+      path, [](HistoryIndex& index) { return index.DeletionEntries(); },
+      [](HistoryReader& reader, const VersionSummary& record, HistoryListing& listed) {
+        if (record.End != VersionEnd::kDeleted) return;
+        listed.Versions.push_back(record);
+        listed.FirstLines.push_back(FirstLineOf(reader.ReadTextStart(record, kFirstLineLimit)));
+      },
+      progress, upkeep);
   std::reverse(listing.Versions.begin(), listing.Versions.end());
   std::reverse(listing.FirstLines.begin(), listing.FirstLines.end());
+  LeaveOutRepeatedDeletions(listing);
   return listing;
 }
 
@@ -331,7 +493,7 @@ CardVersion ReadListedVersion(const std::string& path, const VersionSummary& ver
     throw Exception(FormatMessage("No version %s is in the history of %s.",
                                   {std::to_string(version.Number), PathInMessage(path)}));
   }
-  HistoryReader reader(*file);
+  HistoryReader reader(*file, ReadAhead::kPick);
   // A rewrite since the listing moves records: the number tells.
   const std::optional<VersionSummary> still = reader.RecordAt(version.Offset);
   if (!still || still->Number != version.Number) {

@@ -39,9 +39,16 @@ void AppendToHistory(const std::string& path, const std::vector<CardVersion>& ve
                      const HistoryNotice& notice,
                      FileOperations& operations = FileOperations::System());
 
-// Writes the history file anew with only the versions the limits keep.
+// Writes the history file anew with only the versions the limits keep. When
+// the file holds damaged bytes, which the new file cannot hold, the old file
+// is kept as "<path>.damaged-<n>" (never replacing a file) and the user told
+// where, so that no rewrite loses them unseen.
 void DropOldVersions(const std::string& path, const HistoryLimits& limits, double now,
+                     const HistoryNotice& notice,
                      FileOperations& operations = FileOperations::System());
+
+// How far a listing read the file.
+enum class ListingEnd { kWhole, kStopped };
 
 // Versions as listed, newest first, with a message for each stretch of
 // damage met on the way (the versions it held are left out).
@@ -51,19 +58,50 @@ struct HistoryListing {
   // kFirstLineLimit bytes of it, unchecked), at the same places as Versions.
   std::vector<std::string> FirstLines;
   std::vector<std::string> Problems;
+  // Whether the whole file was read, or the reading was stopped (the
+  // versions are then those found until then).
+  ListingEnd End = ListingEnd::kWhole;
 };
 inline constexpr size_t kFirstLineLimit = 200;
 
+// What a listing's reader is told now and then while it reads: the bytes
+// read so far of the file's size. kStop ends the reading where it is.
+enum class KeepReading { kGoOn, kStop };
+using HistoryProgress = std::function<KeepReading(int64_t read, int64_t size)>;
+
+// Whether a listing may write the history's index (history_index.h): only
+// the writer that holds the data file's lock keeps it; others use a
+// matching one.
+enum class IndexUpkeep { kUseOnly, kKeep };
+
 // Reads the history file on demand; a missing file is an empty history.
 // Fails with Exception "%s is no history file of Torvane Notavo." and as
-// FileStream does when it cannot be opened.
+// FileStream does when it cannot be opened. With a matching index a listing
+// reads the records it lists and those appended since the index was made;
+// without, the whole file (a pass over its records, bodies passed by), in
+// time proportional to the history's size, and then, when told to keep the
+// index and the file held no damage, writes the index anew (16 bytes a
+// version held meanwhile). Memory otherwise holds only the listed versions.
+// `progress`, when given, is asked after every few thousand records (of the
+// file's bytes, or of the index's entries).
+//
+// An incomplete record at the end while another writer holds the data
+// file's lock is an append in progress: it is not there yet and no problem.
+// Without a writer it is the torn end of an interrupted save, reported.
+//
 // A card's versions: those of its ID, and when `created` is given only those
 // of that creation time, as an ID may be given again once its card is deleted.
 HistoryListing ListCardVersions(const std::string& path, int32_t id,
-                                std::optional<double> created = std::nullopt);
-// The last version of every card deleted: each deletion's record, with the
-// first line of its body, read on the way.
-HistoryListing ListDeletedCards(const std::string& path);
+                                std::optional<double> created = std::nullopt,
+                                const HistoryProgress& progress = nullptr,
+                                IndexUpkeep upkeep = IndexUpkeep::kUseOnly);
+// Every deletion's record, with the first line of its body, read on the
+// way. A card deleted, restored (which keeps its creation time) and deleted
+// again unchanged is listed once, at its last deletion: an earlier deletion
+// is left out when a later one has the same creation time, name and body.
+HistoryListing ListDeletedCards(const std::string& path,
+                                const HistoryProgress& progress = nullptr,
+                                IndexUpkeep upkeep = IndexUpkeep::kUseOnly);
 // The version with the number, body included. Fails with Exception "No
 // version %s is in the history of %s." or "The version %s in %s is damaged.".
 CardVersion ReadCardVersion(const std::string& path, uint64_t number);

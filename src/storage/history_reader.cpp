@@ -12,6 +12,7 @@ namespace notavo {
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
+constexpr size_t kPickSize = size_t{4} << 10;
 constexpr size_t kTextPiece = size_t{1} << 20;
 
 [[noreturn]] void NotAHistoryFile() {
@@ -20,7 +21,10 @@ constexpr size_t kTextPiece = size_t{1} << 20;
 
 }  // namespace
 
-HistoryReader::HistoryReader(ByteStream& stream) : stream_(stream), size_(stream.Size()) {
+HistoryReader::HistoryReader(ByteStream& stream, ReadAhead read_ahead)
+    : stream_(stream),
+      size_(stream.Size()),
+      read_size_(read_ahead == ReadAhead::kPass ? kBufferSize : kPickSize) {
   const std::optional<uint64_t> rewritten = DecodeHistoryHeader(BytesAt(0, kHistoryHeaderSize));
   if (!rewritten) NotAHistoryFile();
   rewritten_size_ = *rewritten;
@@ -34,7 +38,7 @@ std::string_view HistoryReader::BytesAt(int64_t offset, size_t count) {
   const bool at_end = buffer_end == size_;
   if (offset < buffer_start_ || offset > buffer_end ||
       (buffer_end - offset < static_cast<int64_t>(count) && !at_end)) {
-    const int64_t wanted = std::min<int64_t>(std::max(count, kBufferSize), size_ - offset);
+    const int64_t wanted = std::min<int64_t>(std::max(count, read_size_), size_ - offset);
     buffer_.resize(static_cast<size_t>(std::max<int64_t>(wanted, 0)));
     stream_.SetPosition(offset);
     buffer_.resize(stream_.Read(buffer_.data(), buffer_.size()));
@@ -54,6 +58,20 @@ std::optional<VersionSummary> HistoryReader::IntactRecordAt(int64_t offset) {
       LoadLittleEndian<uint64_t>(trailer.data()) != record->Length) {
     return std::nullopt;
   }
+  return record;
+}
+
+std::optional<VersionSummary> HistoryReader::RecordEndingAt(int64_t end) {
+  if (end > size_ || end < static_cast<int64_t>(kHistoryHeaderSize + kRecordTrailerSize)) {
+    return std::nullopt;
+  }
+  const std::string_view trailer =
+      BytesAt(end - static_cast<int64_t>(kRecordTrailerSize), kRecordTrailerSize);
+  if (trailer.size() < kRecordTrailerSize) return std::nullopt;
+  const uint64_t length = LoadLittleEndian<uint64_t>(trailer.data());
+  if (length > static_cast<uint64_t>(end) - kHistoryHeaderSize) return std::nullopt;
+  std::optional<VersionSummary> record = IntactRecordAt(end - static_cast<int64_t>(length));
+  if (!record || record->Length != length) return std::nullopt;
   return record;
 }
 

@@ -25,15 +25,22 @@ struct HistoryDamage {
 // file's size. Damaged bytes are skipped to the next intact record (a record
 // whose head checksum holds and whose trailer gives its length) and noted.
 // The stream must outlive the reader and not change meanwhile.
+// How much a reader reads at once: a megabyte for a pass over the file, a
+// few kilobytes for records picked here and there.
+enum class ReadAhead { kPass, kPick };
+
 class HistoryReader {
  public:
   // Fails with EReadError "Stream read error" when the stream does not start
   // with a history file's header.
-  explicit HistoryReader(ByteStream& stream);
+  explicit HistoryReader(ByteStream& stream, ReadAhead read_ahead = ReadAhead::kPass);
 
   // The next intact record's summary; none at the end.
   std::optional<VersionSummary> Next();
 
+  // The intact record that ends at the offset, found by its trailer, if
+  // there is one.
+  std::optional<VersionSummary> RecordEndingAt(int64_t end);
   // The intact record at the offset, if there is one.
   std::optional<VersionSummary> RecordAt(int64_t offset) { return IntactRecordAt(offset); }
 
@@ -48,6 +55,10 @@ class HistoryReader {
   // The size of the file just after the last rewrite (0 when never).
   uint64_t RewrittenSize() const { return rewritten_size_; }
   int64_t Size() const { return size_; }
+  // Where the next record is looked for.
+  int64_t Position() const { return position_; }
+  // Next goes on from the offset, which must be where a record starts.
+  void SkipTo(int64_t offset) { position_ = offset; }
 
  private:
   std::string_view BytesAt(int64_t offset, size_t count);
@@ -60,6 +71,7 @@ class HistoryReader {
   uint64_t rewritten_size_ = 0;
   std::string buffer_;
   int64_t buffer_start_ = 0;
+  size_t read_size_;
   std::vector<HistoryDamage> damage_;
 };
 

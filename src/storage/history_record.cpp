@@ -31,16 +31,6 @@ constexpr uint8_t kHasText = 1;
 // A card's name is at most 50 characters; a longer one is no record of ours.
 constexpr size_t kLongestName = 255;
 
-template <typename Integer>
-void Put(std::string& bytes, size_t at, Integer value) {
-  StoreLittleEndian(value, bytes.data() + at);
-}
-
-template <typename Integer>
-Integer Get(std::string_view bytes, size_t at) {
-  return LoadLittleEndian<Integer>(bytes.data() + at);
-}
-
 uint32_t HeadCrc(std::string_view head_and_name) {
   return Crc32(head_and_name.substr(kNumberAt));
 }
@@ -62,23 +52,23 @@ std::string EncodeRecordHead(uint64_t number, const CardVersion& version, uint32
   }
   std::string head(kRecordHeadSize, '\0');
   head.replace(kMagicAt, kRecordMagic.size(), kRecordMagic);
-  Put(head, kNumberAt, number);
-  Put(head, kIdAt, version.Id);
+  PutLittleEndianAt(head, kNumberAt, number);
+  PutLittleEndianAt(head, kIdAt, version.Id);
   head[kEndAt] = static_cast<char>(version.End);
   head[kFlagsAt] = static_cast<char>(version.Text ? kHasText : 0);
-  Put(head, kNameLengthAt, static_cast<uint16_t>(name.size()));
-  Put(head, kCreatedAt, std::bit_cast<uint64_t>(version.Created));
-  Put(head, kReplacedAt, std::bit_cast<uint64_t>(version.Replaced));
-  Put(head, kTextLengthAt, static_cast<uint64_t>(version.Text ? version.Text->size() : 0));
-  Put(head, kTextCrcAt, text_crc);
+  PutLittleEndianAt(head, kNameLengthAt, static_cast<uint16_t>(name.size()));
+  PutLittleEndianAt(head, kCreatedAt, std::bit_cast<uint64_t>(version.Created));
+  PutLittleEndianAt(head, kReplacedAt, std::bit_cast<uint64_t>(version.Replaced));
+  PutLittleEndianAt(head, kTextLengthAt, static_cast<uint64_t>(version.Text ? version.Text->size() : 0));
+  PutLittleEndianAt(head, kTextCrcAt, text_crc);
   head += name;
-  Put(head, kHeadCrcAt, HeadCrc(head));
+  PutLittleEndianAt(head, kHeadCrcAt, HeadCrc(head));
   return head;
 }
 
 std::string EncodeRecordTrailer(uint64_t record_length) {
   std::string trailer(kRecordTrailerSize, '\0');
-  Put(trailer, 0, record_length);
+  PutLittleEndianAt(trailer, 0, record_length);
   return trailer;
 }
 
@@ -92,28 +82,28 @@ std::string EncodeRecord(uint64_t number, const CardVersion& version) {
 
 size_t RecordHeadLength(std::string_view fixed_head) {
   if (fixed_head.size() < kRecordHeadSize) return kRecordHeadSize;
-  return kRecordHeadSize + Get<uint16_t>(fixed_head, kNameLengthAt);
+  return kRecordHeadSize + GetLittleEndianAt<uint16_t>(fixed_head, kNameLengthAt);
 }
 
 std::optional<VersionSummary> DecodeRecordHead(std::string_view bytes, int64_t offset) {
   if (bytes.size() < kRecordHeadSize || !bytes.starts_with(kRecordMagic)) return std::nullopt;
-  const size_t name_length = Get<uint16_t>(bytes, kNameLengthAt);
+  const size_t name_length = GetLittleEndianAt<uint16_t>(bytes, kNameLengthAt);
   if (name_length > kLongestName || bytes.size() < kRecordHeadSize + name_length) {
     return std::nullopt;
   }
   const std::string_view head = bytes.substr(0, kRecordHeadSize + name_length);
   const auto end = static_cast<uint8_t>(head[kEndAt]);
-  if (Get<uint32_t>(head, kHeadCrcAt) != HeadCrc(head) || !IsKnownEnd(end)) return std::nullopt;
+  if (GetLittleEndianAt<uint32_t>(head, kHeadCrcAt) != HeadCrc(head) || !IsKnownEnd(end)) return std::nullopt;
   VersionSummary summary;
-  summary.Number = Get<uint64_t>(head, kNumberAt);
-  summary.Id = Get<int32_t>(head, kIdAt);
+  summary.Number = GetLittleEndianAt<uint64_t>(head, kNumberAt);
+  summary.Id = GetLittleEndianAt<int32_t>(head, kIdAt);
   summary.End = static_cast<VersionEnd>(end);
   summary.HasText = (static_cast<uint8_t>(head[kFlagsAt]) & kHasText) != 0;
   summary.Name = std::string(head.substr(kRecordHeadSize));
-  summary.Created = std::bit_cast<double>(Get<uint64_t>(head, kCreatedAt));
-  summary.Replaced = std::bit_cast<double>(Get<uint64_t>(head, kReplacedAt));
-  summary.TextSize = Get<uint64_t>(head, kTextLengthAt);
-  summary.TextCrc = Get<uint32_t>(head, kTextCrcAt);
+  summary.Created = std::bit_cast<double>(GetLittleEndianAt<uint64_t>(head, kCreatedAt));
+  summary.Replaced = std::bit_cast<double>(GetLittleEndianAt<uint64_t>(head, kReplacedAt));
+  summary.TextSize = GetLittleEndianAt<uint64_t>(head, kTextLengthAt);
+  summary.TextCrc = GetLittleEndianAt<uint32_t>(head, kTextCrcAt);
   summary.Offset = offset;
   // A body length near 2^64 would wrap the sum: such a record cannot fit any file.
   if (summary.TextSize > (uint64_t{1} << 62)) return std::nullopt;
@@ -124,17 +114,17 @@ std::optional<VersionSummary> DecodeRecordHead(std::string_view bytes, int64_t o
 std::string EncodeHistoryHeader(uint64_t rewritten_size) {
   std::string header(kHistoryHeaderSize, '\0');
   header.replace(0, kHistoryMark.size(), kHistoryMark);
-  Put(header, kLayoutAt, kLayout);
-  Put(header, kRewrittenSizeAt, rewritten_size);
+  PutLittleEndianAt(header, kLayoutAt, kLayout);
+  PutLittleEndianAt(header, kRewrittenSizeAt, rewritten_size);
   return header;
 }
 
 std::optional<uint64_t> DecodeHistoryHeader(std::string_view bytes) {
   if (bytes.size() < kHistoryHeaderSize || !bytes.starts_with(kHistoryMark) ||
-      Get<uint16_t>(bytes, kLayoutAt) != kLayout) {
+      GetLittleEndianAt<uint16_t>(bytes, kLayoutAt) != kLayout) {
     return std::nullopt;
   }
-  return Get<uint64_t>(bytes, kRewrittenSizeAt);
+  return GetLittleEndianAt<uint64_t>(bytes, kRewrittenSizeAt);
 }
 
 }  // namespace notavo

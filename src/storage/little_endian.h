@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace notavo {
@@ -21,6 +23,17 @@ Integer LoadLittleEndian(const char* bytes) {
     bits |= static_cast<Bits>(static_cast<Bits>(static_cast<unsigned char>(bytes[i])) << (8 * i));
   }
   return static_cast<Integer>(bits);
+}
+
+// The same at an offset of a byte string, which must hold the number's bytes.
+template <typename Integer>
+void PutLittleEndianAt(std::string& bytes, size_t at, Integer value) {
+  StoreLittleEndian(value, bytes.data() + at);
+}
+
+template <typename Integer>
+Integer GetLittleEndianAt(std::string_view bytes, size_t at) {
+  return LoadLittleEndian<Integer>(bytes.data() + at);
 }
 
 }  // namespace notavo

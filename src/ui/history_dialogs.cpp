@@ -1,7 +1,6 @@
 #include "ui/history_dialogs.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -100,14 +99,6 @@ class DeletedCardsModel : public QAbstractTableModel {
 };
 
 }  // namespace
-
-HistoryListing ReadWaiting(const std::function<HistoryListing()>& read) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct RestoreCursor {
-    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-  } restore_cursor;
-  return read();
-}
 
 QString DateTimeText(double moment) {
   const std::optional<CivilDateTime> parts = DecodeDateTime(moment);

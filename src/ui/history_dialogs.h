@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +16,8 @@ namespace notavo {
 // "History": a card's earlier versions, newest first, with the moment a save
 // replaced each, how it ended and its size; the selected version's text
 // beside them, read when selected. Restore closes the dialog with that
-// version chosen. The listing is read by the caller, once per opening.
+// version chosen. The listing is read by the caller (ReadWithProgress), once
+// per opening.
 class HistoryDialog : public QDialog {
   Q_OBJECT
 
@@ -62,9 +62,6 @@ class DeletedCardsDialog : public QDialog {
   QTableView* cards_;
   std::vector<CardVersion> chosen_;
 };
-
-// Reads a listing with the wait cursor shown meanwhile.
-HistoryListing ReadWaiting(const std::function<HistoryListing()>& read);
 
 // A date-time of the card table as the dialogs show it: local "YYYY-MM-DD HH:MM".
 QString DateTimeText(double moment);

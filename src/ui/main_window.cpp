@@ -25,6 +25,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/help_file.h"
 #include "ui/history_dialogs.h"
+#include "ui/history_reading.h"
 #include "ui/lock_key_panels.h"
 #include "ui/name_dialog.h"
 #include "ui/recovery_keeper.h"
@@ -276,15 +277,24 @@ void TfrmMain::btnHistoryClick() {
   const int id = Commands().CurrentId();
   const double created = zebCards.FieldByName(kCardDateCreated).AsDateTime();
   const std::string history = HistoryPathFor(session_->Persistence().DataFileName);
-  HistoryDialog dialog(history, ReadWaiting([&] { return ListCardVersions(history, id, created); }),
-                       this);
+  std::optional<HistoryListing> listing =
+      ReadWithProgress(this, tr("History"), [&](const HistoryProgress& progress) {
+        return ListCardVersions(history, id, created, progress, IndexUpkeep::kKeep);
+      });
+  if (!listing) return;
+  HistoryDialog dialog(history, std::move(*listing), this);
   if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) return;
   ShowRestored([&] { RestoreVersion(zebCards, Commands(), *dialog.Chosen()); });
 }
 
 void TfrmMain::btnDeletedCardsClick() {
   const std::string history = HistoryPathFor(session_->Persistence().DataFileName);
-  DeletedCardsDialog dialog(history, ReadWaiting([&] { return ListDeletedCards(history); }), this);
+  std::optional<HistoryListing> listing =
+      ReadWithProgress(this, tr("Deleted Cards"), [&](const HistoryProgress& progress) {
+        return ListDeletedCards(history, progress, IndexUpkeep::kKeep);
+      });
+  if (!listing) return;
+  DeletedCardsDialog dialog(history, std::move(*listing), this);
   if (dialog.exec() != QDialog::Accepted) return;
   ShowRestored([&] {
     for (const CardVersion& version : dialog.Chosen()) {

@@ -671,6 +671,26 @@ TEST_F(CliTest, EditsRenamesAndDeletionsAreKeptAndRestored) {
   EXPECT_EQ(ReadFile(Path("cards.data")), with_history);
 }
 
+// The window holds the lock while it runs and appends while it saves: the
+// unfinished record at the end is not there yet, and no damage.
+TEST_F(CliTest, AHistoryListedWhileAnotherCopySavesHasNoTornEnd) {
+  Ok({"create", "cards.data"});
+  Ok({"add", "cards.data", "Alpha", "--body", "one"});
+  Ok({"edit", "cards.data", "1", "--body", "two"});
+  const std::string unfinished = "NHv1 half a record";
+  std::ofstream(Path("cards.data.history"), std::ios::binary | std::ios::app) << unfinished;
+  {
+    const DataFileLock window(Path("cards.data"), std::chrono::seconds(0));
+    EXPECT_EQ(ListedFields(Ok({"history", "cards.data", "1"})),
+              std::vector<std::string>{"1|edited|3|Alpha"});
+  }
+  const Outcome torn = Cli({"history", "cards.data", "1"});
+  EXPECT_EQ(torn.status, 0);
+  EXPECT_NE(torn.err.find("ends in an incomplete record (" + std::to_string(unfinished.size())),
+            std::string::npos)
+      << "with no writer about, it is the torn end of an interrupted save: " << torn.err;
+}
+
 TEST_F(CliTest, CommandLinesItDoesNotUnderstandExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -2,7 +2,8 @@
 # Kills notavo-cli saves of a realistic card file at random moments, then
 # checks what a crash may leave: the data file loads with the old or the new
 # cards, the backup loads, and the next save removes every temporary file.
-# Then edits of one card are killed likewise: the history stays readable
+# Then edits of one card are killed likewise, at random and aimed between the
+# history's append and the data file's rename: the history stays readable
 # and holds every body the data file ever held but its current one.
 # Then the same on a small file system that fills up (needs root for the
 # mount; skipped with a message otherwise).
@@ -80,24 +81,50 @@ body_of_size() {
 }
 id=$("$cli" add "$data" "History trial" --body "$(body_of_size 1)")
 held=" 1 "  # the body sizes the data file held after each trial
-for trial in $(seq 1 "$trials"); do
-  "$cli" edit "$data" "$id" --body "$(body_of_size $((trial + 1)))" > /dev/null 2>&1 &
-  kill_at_random_moment $!
-  current=$("$cli" show "$data" "$id" | wc -c) || fail "trial $trial: the data file does not load"
+# Every body the data file ever held is its current one or listed in the history.
+account_for_versions() {
+  current=$("$cli" show "$data" "$id" | wc -c) || fail "$1: the data file does not load"
   case "$held" in *" $current "*) ;; *) held="$held$current " ;; esac
   listing=$("$cli" history "$data" "$id" 2> "$work/history.err") ||
-    fail "trial $trial: the history cannot be read: $(cat "$work/history.err")"
+    fail "$1: the history cannot be read: $(cat "$work/history.err")"
   listed=" $(echo "$listing" | cut -f4 | tr '\n' ' ')"
   for size in $held; do
     [ "$size" = "$current" ] && continue
-    case "$listed" in *" $size "*) ;; *) fail "trial $trial: the version of $size bytes is lost" ;; esac
+    case "$listed" in *" $size "*) ;; *) fail "$1: the version of $size bytes is lost" ;; esac
   done
+}
+for trial in $(seq 1 "$trials"); do
+  "$cli" edit "$data" "$id" --body "$(body_of_size $((trial + 1)))" > /dev/null 2>&1 &
+  kill_at_random_moment $!
+  account_for_versions "trial $trial"
 done
+
+# Kills aimed at the moment a crash is likeliest to lose a version: the
+# history has grown by the append, and the data file is being written but not
+# yet renamed into place.
+history="$data.history"
+aimed=0
+for trial in $(seq 1 "$trials"); do
+  grown_from=$(stat -c %s "$history")
+  held_before=$("$cli" show "$data" "$id" | wc -c)
+  "$cli" edit "$data" "$id" --body "$(body_of_size $((trials + trial + 1)))" > /dev/null 2>&1 &
+  editor=$!
+  give_up=$((SECONDS + 60))
+  while [ "$(stat -c %s "$history")" = "$grown_from" ] && [ $SECONDS -lt $give_up ]; do :; done
+  kill -9 "$editor" 2>/dev/null || true
+  wait "$editor" 2>/dev/null || true
+  if [ "$(stat -c %s "$history")" != "$grown_from" ] &&
+     [ "$("$cli" show "$data" "$id" | wc -c)" = "$held_before" ]; then
+    aimed=$((aimed + 1))
+  fi
+  account_for_versions "aimed trial $trial"
+done
+[ "$aimed" -gt 0 ] || fail "no kill landed between the history's append and the data file's rename"
 "$cli" edit "$data" "$id" --body "after the trials" 2> "$work/after.err" > /dev/null
 grep -q "history" "$work/after.err" && echo "a torn history end was cut: $(cat "$work/after.err")"
 "$cli" history "$data" "$id" > /dev/null 2> "$work/history.err"
 [ ! -s "$work/history.err" ] || fail "damage remains after a complete save: $(cat "$work/history.err")"
-echo "$trials killed edits: the history always read and held every body the data file held"
+echo "$trials killed edits and $trials aimed kills ($aimed between the history's append and the data file's rename): the history always read and held every body the data file held"
 
 # A full disk: room for the data file (the backup is the same file) and
 # little more, so that the next save runs out of space.

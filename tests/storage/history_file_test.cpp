@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "storage/checksum.h"
+#include "storage/data_file_lock.h"
+#include "storage/history_index.h"
 #include "storage/history_record.h"
 
 namespace notavo {
@@ -83,6 +86,19 @@ class HistoryFileTest : public ::testing::Test {
   std::vector<std::string> notices_;
 };
 
+// zlib's CRC-32, whether the bytes come whole or in pieces of any length.
+TEST(ChecksumTest, IsZlibsCrc32WholeOrInPieces) {
+  EXPECT_EQ(Crc32(""), 0u);
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  std::string bytes;
+  for (int index = 0; index < 1000; ++index) bytes += static_cast<char>(index * 7);
+  EXPECT_EQ(Crc32(bytes), 0x114AD5FFu);
+  for (const size_t split : {1, 3, 8, 9, 500, 999}) {
+    EXPECT_EQ(ExtendCrc32(Crc32(bytes.substr(0, split)), bytes.substr(split)), Crc32(bytes))
+        << "split at " << split;
+  }
+}
+
 // The layout as docs/history-file.md gives it, written out by hand.
 TEST_F(HistoryFileTest, TheBytesAreAsDocumented) {
   AppendToHistory(path_,
@@ -145,6 +161,11 @@ TEST_F(HistoryFileTest, TornEndIsLeftOutByReadersAndCutOffByTheNextSave) {
     ASSERT_EQ(alpha.Problems.size(), 1u);
     EXPECT_THAT(alpha.Problems[0], HasSubstr("ends in an incomplete record"));
     EXPECT_THAT(ListDeletedCards(path_).Versions, IsEmpty());
+    {
+      const DataFileLock writer((folder_ / "cards.data").string(), std::chrono::seconds(0));
+      EXPECT_THAT(ListCardVersions(path_, 1).Problems, IsEmpty())
+          << "while a writer holds the lock, the end is an append in progress";
+    }
 
     notices_.clear();
     Append({Version(1, "Alpha", "third body")});
@@ -227,7 +248,10 @@ TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
           Version(3, "Recently gone", "2", now - 200),
           Version(3, "Recently gone", "3", now - 50, VersionEnd::kDeleted)},
          limits);
-  DropOldVersions(path_, limits, now);
+  DropOldVersions(path_, limits, now, [this](const std::string& message) {
+    notices_.push_back(message);
+  });
+  EXPECT_THAT(notices_, IsEmpty());
   EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(4, 3))
       << "the last two, the young one among them";
   EXPECT_THAT(Numbers(ListCardVersions(path_, 2)), IsEmpty()) << "deleted too long ago";
@@ -237,6 +261,173 @@ TEST_F(HistoryFileTest, TheRewriteDropsOnlyVersionsBeyondTheKeptOnes) {
   Append({Version(1, "Old", "5", now)}, limits);
   EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(10, 4, 3))
       << "numbers go on after a rewrite";
+}
+
+// Damaged bytes cannot go into the rewritten file; the file as it was stays.
+TEST_F(HistoryFileTest, ARewriteKeepsADamagedFileAsideAndSaysWhere) {
+  HistoryLimits limits;
+  limits.KeptVersions = 1;
+  limits.KeptDays = 0;
+  AppendThreeSaves();
+  std::string damaged = ReadAll(path_);
+  damaged[damaged.find("Beta") - 30] ^= 0x40;  // in Beta's record head
+  WriteAll(path_, damaged);
+  DropOldVersions(path_, limits, 50000, [this](const std::string& message) {
+    notices_.push_back(message);
+  });
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_THAT(notices_[0], HasSubstr("damaged bytes"));
+  EXPECT_THAT(notices_[0], HasSubstr("cards.data.history.damaged-1"));
+  EXPECT_EQ(ReadAll(path_ + ".damaged-1"), damaged);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3)) << "the rewrite went on";
+  EXPECT_THAT(ListCardVersions(path_, 1).Problems, IsEmpty());
+}
+
+// Restoring a deleted card keeps its creation time; deleting it again
+// unchanged is the same deleted card, a changed one another version.
+TEST_F(HistoryFileTest, ACardDeletedAgainUnchangedIsListedOnceAtItsLastDeletion) {
+  const auto deleted = [](int32_t id, std::string name, std::string text, double when) {
+    return Version(id, std::move(name), std::move(text), when, VersionEnd::kDeleted);
+  };
+  Append({deleted(1, "Alpha", "body", 46001)});
+  Append({deleted(7, "Alpha", "body", 46002)});  // restored as card 7, deleted again
+  Append({deleted(8, "Alpha", "body changed", 46003)});
+  Append({deleted(9, "Alpha (restored)", "body", 46004)});
+  CardVersion other_card = deleted(10, "Alpha", "body", 46005);
+  other_card.Created = 45001;
+  Append({other_card});
+  const HistoryListing listing = ListDeletedCards(path_);
+  EXPECT_THAT(Numbers(listing), ElementsAre(5, 4, 3, 2));
+  EXPECT_EQ(listing.FirstLines,
+            (std::vector<std::string>{"body", "body", "body changed", "body"}));
+}
+
+TEST_F(HistoryFileTest, ALongListingTellsItsProgressAndStopsWhenAsked) {
+  std::vector<CardVersion> versions;
+  for (int32_t id = 0; id < 10000; ++id) versions.push_back(Version(id % 10, "Card", "text"));
+  Append(versions);
+  std::vector<int64_t> read;
+  const HistoryListing whole =
+      ListCardVersions(path_, 3, std::nullopt, [&](int64_t done, int64_t size) {
+        EXPECT_EQ(size, static_cast<int64_t>(fs::file_size(path_)));
+        read.push_back(done);
+        return KeepReading::kGoOn;
+      });
+  EXPECT_EQ(whole.End, ListingEnd::kWhole);
+  EXPECT_EQ(whole.Versions.size(), 1000u);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_LT(read[0], read[1]);
+
+  const HistoryListing stopped =
+      ListDeletedCards(path_, [](int64_t, int64_t) { return KeepReading::kStop; });
+  EXPECT_EQ(stopped.End, ListingEnd::kStopped);
+  const HistoryListing first_part = ListCardVersions(
+      path_, 3, std::nullopt, [](int64_t, int64_t) { return KeepReading::kStop; });
+  EXPECT_EQ(first_part.End, ListingEnd::kStopped);
+  EXPECT_LT(first_part.Versions.size(), 1000u);
+}
+
+// The index lists a card's versions and the deleted cards by reading only the
+// records they are in, and those appended since it was made.
+TEST_F(HistoryFileTest, AKeptIndexListsByReadingOnlyTheListedRecordsAndWhatCameSince) {
+  AppendThreeSaves();
+  const std::string index = HistoryIndexPathFor(path_);
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1)), ElementsAre(3, 1));
+  EXPECT_FALSE(fs::exists(index)) << "only the writer keeps the index";
+  EXPECT_THAT(Numbers(ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep)),
+              ElementsAre(3, 1));
+  ASSERT_TRUE(fs::exists(index));
+  EXPECT_EQ(fs::status(index).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  Append({Version(1, "Alpha", "third body"),
+          Version(4, "Delta", "gone", 46002, VersionEnd::kDeleted)});
+  std::string damaged = ReadAll(path_);
+  damaged[damaged.find("Beta") - 30] ^= 0x40;  // a record neither listing reads
+  WriteAll(path_, damaged);
+  const HistoryListing alpha = ListCardVersions(path_, 1);
+  EXPECT_THAT(Numbers(alpha), ElementsAre(5, 3, 1));
+  EXPECT_THAT(alpha.Problems, IsEmpty()) << "Beta's record was not read";
+  const HistoryListing deleted = ListDeletedCards(path_);
+  EXPECT_THAT(Numbers(deleted), ElementsAre(6, 4));
+  EXPECT_EQ(deleted.FirstLines, (std::vector<std::string>{"gone", "line one"}));
+  EXPECT_THAT(ListCardVersions(path_, 2).Versions, IsEmpty());
+  EXPECT_THAT(ListCardVersions(path_, 7).Versions, IsEmpty());
+}
+
+// Whatever became of the history or its index, a listing gives what the
+// history holds, and the writer's listing makes the index anew.
+TEST_F(HistoryFileTest, AnIndexThatDoesNotMatchItsHistoryIsNeverTrusted) {
+  const std::string index = HistoryIndexPathFor(path_);
+  const auto keep_index = [&] {
+    ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep);
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"a damaged entry",
+       [&] {
+         std::string bytes = ReadAll(index);
+         bytes[bytes.size() - 9] ^= 0x01;
+         WriteAll(index, bytes);
+       }},
+      {"a damaged header",
+       [&] { WriteAll(index, "Notavo history index" + std::string(60, '\0')); }},
+      {"entries that point elsewhere",
+       [&] {
+         const int64_t size = static_cast<int64_t>(fs::file_size(path_));
+         const HistoryListing all = ListCardVersions(path_, 1);
+         WriteHistoryIndex(index,
+                           {{1, VersionEnd::kEdited, all.Versions[0].Offset + 1},
+                            {1, VersionEnd::kEdited, -5},
+                            {1, VersionEnd::kEdited, size + 100}},
+                           {size, 5, 46000});
+       }},
+      {"a history rewritten within its limits",
+       [&] {
+         HistoryLimits limits;
+         limits.KeptVersions = 1;
+         limits.KeptDays = 0;
+         DropOldVersions(path_, limits, 46100, [](const std::string&) {});
+         Append({Version(1, "Alpha", "fourth body"), Version(1, "Alpha", "fifth body")});
+       }},
+      {"another history in its place",
+       [&] {
+         fs::remove(path_);
+         Append({Version(1, "Alpha", "other"), Version(1, "Alpha", "other 2"),
+                 Version(1, "Alpha", "other 3"),
+                 Version(3, "Gamma", "x", 46001, VersionEnd::kDeleted)});
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(path_);
+    fs::remove(index);
+    AppendThreeSaves();
+    Append({Version(1, "Alpha", "third body")});
+    keep_index();
+    change();
+    const std::string index_before = ReadAll(index);
+    std::vector<uint64_t> expected;
+    {
+      // What a pass over the whole history lists, without any index.
+      fs::rename(index, index + ".aside");
+      expected = Numbers(ListCardVersions(path_, 1));
+      fs::rename(index + ".aside", index);
+    }
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1)), expected);
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1, std::nullopt, nullptr, IndexUpkeep::kKeep)),
+              expected);
+    EXPECT_NE(ReadAll(index), index_before) << "made anew";
+    EXPECT_EQ(Numbers(ListCardVersions(path_, 1)), expected) << "through the new index";
+  }
+
+  // A link where the index goes is replaced, never written through.
+  const fs::path elsewhere = folder_ / "elsewhere";
+  WriteAll(elsewhere, "untouched");
+  fs::remove(index);
+  fs::create_symlink(elsewhere, index);
+  keep_index();
+  EXPECT_EQ(ReadAll(elsewhere), "untouched");
+  EXPECT_FALSE(fs::is_symlink(index));
 }
 
 // The device reports a failure when the appended versions are synced.
