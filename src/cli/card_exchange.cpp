@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "cli/cli_errors.h"
 #include "cli/csv.h"
@@ -56,42 +57,56 @@ std::string WriteCsv(const std::vector<ExchangedCard>& cards) {
   return out;
 }
 
-std::optional<std::string> JsonText(const JsonValue& object, std::string_view member,
-                                    size_t number) {
-  const JsonValue* value = object.Member(member);
+// Takes the member's text out of the object: the document shrinks as its
+// cards go into the table.
+std::optional<std::string> TakeJsonText(JsonValue& object, std::string_view member,
+                                        size_t number) {
+  JsonValue* value = object.Member(member);
   if (value == nullptr || value->kind == JsonValue::Kind::kNull) return std::nullopt;
   if (value->kind != JsonValue::Kind::kString) {
     FailCard(number, "\"" + std::string(member) + "\" must be a string or null.");
   }
-  return value->text;
+  return std::exchange(value->text, {});
 }
 
-std::vector<ExchangedCard> ReadJson(std::string_view text) {
-  const JsonValue document = ParseJson(text);
+std::string ReadWhole(const ReadPiece& read) {
+  std::string text;
+  constexpr size_t kPiece = size_t{1} << 20;
+  for (;;) {
+    const size_t had = text.size();
+    text.resize(had + kPiece);
+    const size_t taken = read(text.data() + had, kPiece);
+    text.resize(had + taken);
+    if (taken < kPiece) return text;
+  }
+}
+
+void ReadJson(const ReadPiece& read, const TakeCard& take) {
+  JsonValue document = ParseJson(ReadWhole(read));
   if (document.kind != JsonValue::Kind::kArray) {
     throw CommandError("The cards to import must be a JSON array of objects.");
   }
-  std::vector<ExchangedCard> cards;
-  for (const JsonValue& item : document.items) {
-    const size_t number = cards.size() + 1;
+  size_t number = 0;
+  for (JsonValue& item : document.items) {
+    ++number;
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
     for (const std::string& name : item.member_names) {
       if (std::find(kColumns.begin(), kColumns.end(), name) == kColumns.end()) {
         FailCard(number, "unknown member \"" + EscapeControlCharacters(name) + "\".");
       }
     }
-    ExchangedCard& card = cards.emplace_back();
-    card.name = JsonText(item, "name", number);
-    card.text = JsonText(item, "text", number);
-    card.created = JsonText(item, "created", number);
+    ExchangedCard card;
+    card.name = TakeJsonText(item, "name", number);
+    card.text = TakeJsonText(item, "text", number);
+    card.created = TakeJsonText(item, "created", number);
+    take(std::move(card));
   }
-  return cards;
 }
 
-std::vector<ExchangedCard> ReadCsv(std::string_view text) {
-  const std::vector<CsvRecord> records = ParseCsv(text);
-  if (records.empty()) throw CommandError("The CSV has no header record.");
-  const CsvRecord& header = records.front();
+void ReadCsv(const ReadPiece& read, const TakeCard& take) {
+  CsvReader reader(read);
+  CsvRecord header;
+  if (!reader.Next(header)) throw CommandError("The CSV has no header record.");
   for (size_t column = 0; column < header.size(); ++column) {
     if (std::find(kColumns.begin(), kColumns.end(), header[column]) == kColumns.end()) {
       throw CommandError("The CSV header names an unknown column \"" +
@@ -111,23 +126,22 @@ std::vector<ExchangedCard> ReadCsv(std::string_view text) {
   const auto text_column = static_cast<size_t>(column_of("text"));
   const auto created_column = static_cast<size_t>(column_of("created"));
 
-  std::vector<ExchangedCard> cards;
-  for (size_t index = 1; index < records.size(); ++index) {
-    const CsvRecord& record = records[index];
+  CsvRecord record;
+  for (size_t index = 1; reader.Next(record); ++index) {
     if (record.size() != header.size()) {
       FailCard(index, "it has " + std::to_string(record.size()) + " fields; the header has " +
                           std::to_string(header.size()) + ".");
     }
     auto field = [&](size_t column) -> std::optional<std::string> {
       if (column >= record.size() || record[column].empty()) return std::nullopt;
-      return record[column];
+      return std::move(record[column]);
     };
-    ExchangedCard& card = cards.emplace_back();
-    card.name = record[name_column];
+    ExchangedCard card;
+    card.name = std::move(record[name_column]);
     card.text = field(text_column);
     card.created = field(created_column);
+    take(std::move(card));
   }
-  return cards;
 }
 
 }  // namespace
@@ -136,8 +150,19 @@ std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat f
   return format == ExchangeFormat::kJson ? WriteJson(cards) : WriteCsv(cards);
 }
 
+void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take) {
+  if (format == ExchangeFormat::kJson) {
+    ReadJson(read, take);
+  } else {
+    ReadCsv(read, take);
+  }
+}
+
 std::vector<ExchangedCard> ReadCards(std::string_view text, ExchangeFormat format) {
-  return format == ExchangeFormat::kJson ? ReadJson(text) : ReadCsv(text);
+  std::vector<ExchangedCard> cards;
+  ReadCards(PiecesOf(text), format,
+            [&cards](ExchangedCard&& card) { cards.push_back(std::move(card)); });
+  return cards;
 }
 
 }  // namespace notavo::cli

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/csv.h"
 
 namespace notavo::cli {
 
@@ -26,9 +29,15 @@ enum class ExchangeFormat { kJson, kCsv };
 // one record per card; a null is an empty field.
 std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format);
 
-// Reads cards in export's shape. JSON members and CSV columns other than
-// those five are refused, as are values of the wrong kind; the CSV header
-// must name a name column. Failures raise CommandError naming the card.
+// Reads cards in export's shape, handing each to `take` in the input's order
+// as soon as it is read: CSV a record at a time, so that its cards are never
+// all held at once; JSON is read whole first. JSON members and CSV columns
+// other than those five are refused, as are values of the wrong kind; the
+// CSV header must name a name column. Failures raise CommandError naming the
+// card; the cards before it have been taken.
+using TakeCard = std::function<void(ExchangedCard&& card)>;
+void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take);
+// The same from a whole text, into a list.
 std::vector<ExchangedCard> ReadCards(std::string_view text, ExchangeFormat format);
 
 }  // namespace notavo::cli

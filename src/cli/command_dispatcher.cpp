@@ -281,15 +281,17 @@ ExchangeFormat ImportFormat(const CommandLine& command) {
   return SameText(extension, ".csv") ? ExchangeFormat::kCsv : ExchangeFormat::kJson;
 }
 
+// The input is read and checked card by card as the cards go into the
+// table, so an import holds its cards once; the first card that fails ends
+// it before anything is saved.
 std::string Import(const CommandLine& command) {
-  const std::vector<ExchangedCard> imported =
-      ReadCards(ReadInput(command.second_file), ImportFormat(command));
+  const std::unique_ptr<FileStream> input = OpenInput(command.second_file);
   CardFile file(command.data_file);
   file.LoadToChange();
   std::unordered_set<std::string> names = file.Names();
-  for (size_t index = 0; index < imported.size(); ++index) {
-    const ExchangedCard& card = imported[index];
-    const std::string number = "Card " + std::to_string(index + 1) + " of the import: ";
+  size_t number = 0;
+  const auto take = [&](ExchangedCard&& card) {
+    ++number;
     try {
       const std::string name =
           CheckedCardName(CheckedUtf8(card.name.value_or(""), "Its name"), "", names);
@@ -301,11 +303,13 @@ std::string Import(const CommandLine& command) {
       file.Commands().AddCard(name, *created, body);
       names.insert(name);
     } catch (const CommandError& error) {
-      throw CommandError(number + error.what());
+      throw CommandError("Card " + std::to_string(number) + " of the import: " + error.what());
     }
-  }
+  };
+  ReadCards([&input](char* into, size_t size) { return input->Read(into, size); },
+            ImportFormat(command), take);
   file.Save();
-  return std::to_string(imported.size()) + " cards imported\n";
+  return std::to_string(number) + " cards imported\n";
 }
 
 // What a version looks like in listings.

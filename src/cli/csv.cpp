@@ -1,5 +1,7 @@
 #include "cli/csv.h"
 
+#include <algorithm>
+
 #include "cli/cli_errors.h"
 #include "cli/utf8_text.h"
 
@@ -7,14 +9,19 @@ namespace notavo::cli {
 
 namespace {
 
-class CsvParser {
- public:
-  explicit CsvParser(std::string_view text) : text_(text) {}
+bool NeedsQuotes(std::string_view field) {
+  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
 
-  std::vector<CsvRecord> ParseAll() {
-    std::vector<CsvRecord> records;
-    while (at_ < text_.size()) records.push_back(ParseRecord());
-    return records;
+}  // namespace
+
+// Reads one record's text, the line numbers counting on from record to record.
+class CsvReader::RecordParser {
+ public:
+  CsvRecord Parse(std::string_view text) {
+    text_ = text;
+    at_ = 0;
+    return ParseRecord();
   }
 
  private:
@@ -81,14 +88,73 @@ class CsvParser {
   size_t line_ = 1;
 };
 
-bool NeedsQuotes(std::string_view field) {
-  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+
+CsvReader::CsvReader(ReadPiece read)
+    : read_(std::move(read)), parser_(std::make_unique<RecordParser>()) {}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::Next(CsvRecord& record) {
+  if (!started_) {
+    started_ = true;
+    ReadMore();
+    start_ = scanned_ = buffer_.size() - WithoutByteOrderMark(buffer_).size();
+  }
+  for (;;) {
+    size_t end = FindRecordEnd();
+    if (end == std::string::npos && ended_) end = buffer_.size();
+    if (end != std::string::npos) {
+      if (start_ == end) return false;
+      record = parser_->Parse(std::string_view(buffer_).substr(start_, end - start_));
+      start_ = scanned_ = end;
+      in_quotes_ = false;
+      return true;
+    }
+    ReadMore();
+  }
 }
 
-}  // namespace
+// A quote opens or closes a quoted field (a doubled one does both), so a line
+// break outside quotes ends the record; in malformed input the end may come
+// later than the record parser's, which fails before it all the same.
+size_t CsvReader::FindRecordEnd() {
+  for (; scanned_ < buffer_.size(); ++scanned_) {
+    const char c = buffer_[scanned_];
+    if (c == '"') {
+      in_quotes_ = !in_quotes_;
+    } else if (c == '\n' && !in_quotes_) {
+      return ++scanned_;
+    }
+  }
+  return std::string::npos;
+}
+
+void CsvReader::ReadMore() {
+  buffer_.erase(0, start_);
+  scanned_ -= start_;
+  start_ = 0;
+  constexpr size_t piece = size_t{1} << 20;
+  const size_t had = buffer_.size();
+  buffer_.resize(had + piece);
+  const size_t read = read_(buffer_.data() + had, piece);
+  buffer_.resize(had + read);
+  ended_ = read < piece;
+}
+
+ReadPiece PiecesOf(std::string_view text) {
+  return [text](char* into, size_t size) mutable {
+    const size_t taken = std::min(size, text.size());
+    text.copy(into, taken);
+    text.remove_prefix(taken);
+    return taken;
+  };
+}
 
 std::vector<CsvRecord> ParseCsv(std::string_view text) {
-  return CsvParser(WithoutByteOrderMark(text)).ParseAll();
+  CsvReader reader(PiecesOf(text));
+  std::vector<CsvRecord> records;
+  for (CsvRecord record; reader.Next(record);) records.push_back(std::move(record));
+  return records;
 }
 
 void AppendCsvRecord(std::string& out, const CsvRecord& record) {

@@ -1,5 +1,7 @@
 #include "cli/json.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -304,6 +306,10 @@ const JsonValue* JsonValue::Member(std::string_view name) const {
     if (member_names[index] == name) return &items[index];
   }
   return nullptr;
+}
+
+JsonValue* JsonValue::Member(std::string_view name) {
+  return const_cast<JsonValue*>(std::as_const(*this).Member(name));
 }
 
 JsonValue ParseJson(std::string_view text) {

@@ -21,6 +21,7 @@ struct JsonValue {
 
   // The member of an object with that name, or null when there is none.
   const JsonValue* Member(std::string_view name) const;
+  JsonValue* Member(std::string_view name);
 };
 
 // Parses a whole JSON text. A byte order mark at the start is skipped, and

@@ -140,6 +140,36 @@ TEST(CsvTest, AFieldWithALoneCarriageReturnIsQuoted) {
   EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
 }
 
+// The reader takes its input a piece (1 MiB) at a time: records that straddle a piece, a field longer than several pieces and
+// a line break split between two pieces must read back as written, and a
+// fault beyond the first piece keeps its line.
+TEST(CsvTest, RecordsReadBackAcrossPiecesOfTheInput) {
+  std::vector<CsvRecord> written;
+  std::string csv;
+  size_t lines = 1;
+  for (int index = 0; csv.size() < (size_t{5} << 20); ++index) {
+    CsvRecord record{std::to_string(index), std::string(static_cast<size_t>(index % 977), 'x'),
+                     "say \"hi\",\r\nthen go"};
+    if (index == 1500) {
+      // Quoted, with line breaks, across several pieces.
+      for (int line = 0; line < 3000; ++line) record[1] += std::string(1000, 'y') + ",\n";
+      lines += 3000;
+    }
+    AppendCsvRecord(csv, record);
+    written.push_back(std::move(record));
+    lines += 2;
+  }
+  EXPECT_EQ(ParseCsv(csv), written);
+  csv += "a\"b\r\n";
+  try {
+    ParseCsv(csv);
+    FAIL() << "a quote inside a field that is not quoted";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(std::string(error.what()), "Invalid CSV at line " + std::to_string(lines) +
+                                             ": a quote inside a field that is not quoted.");
+  }
+}
+
 TEST(CardExchangeTest, AByteOrderMarkBeforeTheCardsIsSkipped) {
   for (const auto& [format, text] :
        {std::pair{ExchangeFormat::kJson, "\xEF\xBB\xBF[{\"name\": \"Ann\"}]"},
