@@ -96,7 +96,7 @@ size_t AsciiFoldedFinder::FindIn(std::string_view text) const {
     case Width::kWidest:
       return FindWithAvx2(text);
     case Width::kSixteen:
-      return FindWithSse2(text);
+      return FindWithSse2(text, 0);
     case Width::kOne:
       break;
   }
@@ -109,7 +109,7 @@ size_t AsciiFoldedFinder::FindIn(std::string_view text) const {
 // Each block tests the starts p .. p+15: both anchors' bytes are loaded from
 // where they stand for those starts, which stays inside the text while p+15
 // is a start the piece fits at.
-size_t AsciiFoldedFinder::FindWithSse2(std::string_view text) const {
+size_t AsciiFoldedFinder::FindWithSse2(std::string_view text, size_t from) const {
   if (text.size() < lower_.size()) return npos;
   const size_t last = text.size() - lower_.size();
   const char* data = text.data();
@@ -117,8 +117,7 @@ size_t AsciiFoldedFinder::FindWithSse2(std::string_view text) const {
   const __m128i first_byte = _mm_set1_epi8(static_cast<char>(first_.byte));
   const __m128i second_fold = _mm_set1_epi8(static_cast<char>(second_.fold));
   const __m128i second_byte = _mm_set1_epi8(static_cast<char>(second_.byte));
-  size_t p = 0;
-  for (; p + 15 <= last; p += 16) {
+  auto places_at = [&](size_t p) {
     const __m128i at_first =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + first_.offset));
     const __m128i at_second =
@@ -126,13 +125,26 @@ size_t AsciiFoldedFinder::FindWithSse2(std::string_view text) const {
     const __m128i both =
         _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at_first, first_fold), first_byte),
                       _mm_cmpeq_epi8(_mm_or_si128(at_second, second_fold), second_byte));
-    for (auto places = static_cast<unsigned>(_mm_movemask_epi8(both)); places != 0;
-         places &= places - 1) {
+    return static_cast<unsigned>(_mm_movemask_epi8(both));
+  };
+  auto first_standing = [&](size_t p, unsigned places) {
+    for (; places != 0; places &= places - 1) {
       const size_t start = p + static_cast<size_t>(__builtin_ctz(places));
       if (StandsAt(data + start)) return start;
     }
+    return npos;
+  };
+  size_t p = from;
+  for (; p + 15 <= last; p += 16) {
+    if (const size_t start = first_standing(p, places_at(p)); start != npos) return start;
   }
-  return FindFrom(text, p);
+  if (p > last) return npos;
+  // The starts left, fewer than 16: a last block that overlaps the one
+  // before, its starts already tested masked off; a text too short for a
+  // block goes place by place.
+  if (last < 15) return FindFrom(text, p);
+  const size_t block = last - 15;
+  return first_standing(block, places_at(block) & ~((1u << (p - block)) - 1));
 }
 
 // The starts block .. block+31 at which both anchors stand, as bits.
@@ -176,7 +188,8 @@ __attribute__((target("avx2"))) size_t AsciiFoldedFinder::FindWithAvx2(
     if (const size_t start = first_standing(p, Avx2Places(data + p, *this)); start != npos)
       return start;
   }
-  return FindFrom(text, p);
+  // A short text, as a card's name, or the end of a long one.
+  return FindWithSse2(text, p);
 }
 
 #endif

@@ -40,7 +40,7 @@ class AsciiFoldedFinder {
 
   bool StandsAt(const char* place) const;
   size_t FindFrom(std::string_view text, size_t from) const;
-  size_t FindWithSse2(std::string_view text) const;
+  size_t FindWithSse2(std::string_view text, size_t from) const;
   size_t FindWithAvx2(std::string_view text) const;
   static uint32_t Avx2Places(const char* block, const AsciiFoldedFinder& finder);
 
