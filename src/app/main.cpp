@@ -88,6 +88,11 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (window->TerminationRequested()) return 0;
+  // The window is on the screen before the data file is read; a start-up
+  // that ends the program (a question answered so) ends it from there.
+  QObject::connect(window.get(), &notavo::TfrmMain::CardsOpened, &application, [&window] {
+    if (window->TerminationRequested()) QCoreApplication::exit(0);
+  });
   guard.OnActivation([&window] { BringToFront(*window); });
   // A shutdown, a logout or a kill keeps what was typed: the recovery file
   // brings it back at the next start.

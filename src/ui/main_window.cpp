@@ -23,6 +23,7 @@
 #include "ui/close_dialog.h"
 #include "ui/command_errors.h"
 #include "ui/confirm_dialog.h"
+#include "ui/deferred_start_up.h"
 #include "ui/help_file.h"
 #include "ui/history_dialogs.h"
 #include "ui/history_reading.h"
@@ -30,6 +31,7 @@
 #include "ui/name_dialog.h"
 #include "ui/recovery_keeper.h"
 #include "ui/search_strip.h"
+#include "ui/status_bar_progress.h"
 #include "ui/window_dialogs.h"
 #include "ui/window_placement.h"
 
@@ -57,20 +59,27 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   list_sync_ =
       std::make_unique<CardListSync>(*ui_.gridNames, *ui_.gridNamesModel, zebCards, *DataSource1);
   ConnectHandlers();
-  RunShowingErrors(this, [this] { FormCreate(); });
-  // Typing at start goes into the card body, never into the font box.
-  ui_.memText->setFocus();
+  progress_ = std::make_unique<StatusBarProgress>(zebCards, *statusBar(), [this] {
+    return recovery_ ? recovery_->FailureNote() : QString();
+  });
   lock_keys_ = std::make_unique<LockKeyPanels>(*this, *ui_.lblCaps, *ui_.lblNum, *ui_.lblScroll);
-  recovery_ = std::make_unique<RecoveryKeeper>(*session_, *ui_.memText, *statusBar());
+  RunShowingErrors(this, [this] { FormCreate(); });
+  new DeferredStartUp(*this, [this] { OpenCards(); });
 }
 
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::KeepUnsavedChanges() {
-  recovery_->KeepNow();
+  if (recovery_) recovery_->KeepNow();
 }
 
 void TfrmMain::EndKeepingUnsavedChanges() {
+  // Before the cards are there nothing was typed, and the recovery file of
+  // the last run waits for its question.
+  if (!recovery_) {
+    QCoreApplication::exit(0);
+    return;
+  }
   recovery_->Stop();
   if (!TerminationRequested()) {
     KeepUnsavedChanges();
@@ -119,11 +128,24 @@ void TfrmMain::ConnectHandlers() {
 
 void TfrmMain::FormCreate() {
   ApplySettings(session_->ReadSettingsAtStart());
-  session_->OpenDataFile(CurrentSettings());
-  if (!TerminationRequested()) OfferRecovery();
-  ReturnToTheCardLeft();
-  UpdateCardCommands();
-  ShowUnsavedChanges();
+  settings_read_ = true;
+}
+
+void TfrmMain::OpenCards() {
+  if (settings_read_) {
+    RunShowingErrors(this, [this] {
+      session_->OpenDataFile(CurrentSettings());
+      if (!TerminationRequested()) OfferRecovery();
+      ReturnToTheCardLeft();
+      UpdateCardCommands();
+      ShowUnsavedChanges();
+    });
+  }
+  progress_->Finish();
+  recovery_ = std::make_unique<RecoveryKeeper>(*session_, *ui_.memText, *statusBar());
+  // Typing at start goes into the card body, never into the font box.
+  ui_.memText->setFocus();
+  emit CardsOpened();
 }
 
 void TfrmMain::ReturnToTheCardLeft() {
@@ -174,6 +196,12 @@ void TfrmMain::ShowUnsavedChanges() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The start-up is still asking or reading: closing then would leave its
+  // question or its cards half done.
+  if (!recovery_) {
+    event->ignore();
+    return;
+  }
   bool may_close = false;
   RunShowingErrors(this, [this, &may_close] {
     may_close = session_->MayClose(

@@ -21,6 +21,7 @@ class CardReport;
 class LockKeyPanels;
 class RecoveryKeeper;
 class SearchStrip;
+class StatusBarProgress;
 class TDataSource;
 class TfrmAbout;
 class TfrmClose;
@@ -31,7 +32,12 @@ class WindowDialogs;
 class WindowPlacement;
 
 // TfrmMain, the program's one window: ribbon, search strip, card body on the
-// left, sorted card names on the right, status bar. It builds the widgets,
+// left, sorted card names on the right, status bar. It is built with the
+// settings' place and font; the data file is read, with its questions, once
+// the window is on the screen (the status bar shows the load's progress when
+// it takes a while). Keys and clicks that come while it is read wait until it
+// is; those that come before the window is on the screen go nowhere, and so
+// does the close box until the start-up is over. It builds the widgets,
 // connects each command to its handler and forwards the work: the card
 // commands, start-up, saving and the close decision to the card file
 // session; the search, the card list, the window's place, the lock keys and
@@ -63,6 +69,9 @@ class TfrmMain : public QMainWindow {
   // A search of the search box's text has run and the window shows what it
   // found, or the error it raised.
   void SearchDone();
+  // The start-up is over: the data file was read (or the start-up ended the
+  // program: TerminationRequested) and its questions answered.
+  void CardsOpened();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -91,6 +100,9 @@ class TfrmMain : public QMainWindow {
   const Settings& CurrentSettings();
   void ConnectHandlers();
   void FormCreate();
+  // The rest of the start-up, from the event loop once the window is on the
+  // screen: the data file, its questions, the card the last run was on.
+  void OpenCards();
   void OfferRecovery();
   void ApplySettings(const Settings& settings);
   // The card the last run ended on, when it is still there.
@@ -122,6 +134,7 @@ class TfrmMain : public QMainWindow {
   TfrmAbout* frmAbout;
 
   Settings settings_;
+  bool settings_read_ = false;
   // Declared after the widgets' sources: they let go of the widgets and the
   // cards before those are destroyed.
   std::unique_ptr<WindowPlacement> placement_;
@@ -129,6 +142,8 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<SearchStrip> search_;
   std::unique_ptr<CardListSync> list_sync_;
   std::unique_ptr<LockKeyPanels> lock_keys_;
+  std::unique_ptr<StatusBarProgress> progress_;
+  // Made once the start-up is over; none before.
   std::unique_ptr<RecoveryKeeper> recovery_;
 };
 

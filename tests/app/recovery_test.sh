@@ -33,16 +33,21 @@ fail() {
 
 . "$(dirname "$0")/focus_window.sh"
 
-start() {
+launch() {
   "$folder/notavo" &
   pid=$!
+}
+
+start() {
+  launch
   focus_window
 }
 
 # A start that answers Yes to "Unsaved changes from ... Restore them?" (the
 # default button), then saves.
 restore_and_save() {
-  start
+  launch
+  focus_question
   xdotool key Return
   focus_window
   xdotool key ctrl+s
@@ -93,7 +98,8 @@ start
 xdotool type --delay 20 "escaped "
 sleep 3
 stop_with_signal KILL
-start
+launch
+focus_question
 xdotool key Escape
 focus_window
 stop_with_signal TERM

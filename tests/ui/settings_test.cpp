@@ -250,7 +250,7 @@ class SettingsTest : public WindowTest {
         })
         .Then(ClickButton("btnClose"))
         .Then(AcceptMessage());
-    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    Start();
     QVERIFY(script_.Done());
     QCOMPARE(question, "Cannot load data file " + PathOf("mydata.data") +
                            ". It appears to be corrput.|Would you like to use the backup file " +

@@ -64,7 +64,7 @@ class StartAndCloseTest : public WindowTest {
           ask->btnYes->click();
         })
         .Then(AcceptMessage());
-    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    Start();
     QVERIFY(script_.Done());
     QVERIFY(window_->TerminationRequested());
     const QString data_file = PathOf("mydata.data");
@@ -104,13 +104,12 @@ class StartAndCloseTest : public WindowTest {
           salvage->click();
         })
         .Then(AcceptMessage());
-    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    Start();
     QVERIFY(script_.Done());
     QVERIFY(!window_->TerminationRequested());
     QCOMPARE(problem, "Backup file " + PathOf("mydata.backup") + " not found.");
     QCOMPARE(last_message_, "1 cards were salvaged from the damaged data file. The damaged file "
                             "is kept as " + PathOf("mydata.data.damaged") + ".");
-    window_->show();
     QCOMPARE(ListedNames(), QStringList{"Anna"});
     Stop();
   }
@@ -125,7 +124,7 @@ class StartAndCloseTest : public WindowTest {
       return file.readAll();
     }();
     script_.Then(ClickButton("btnNo"));
-    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    Start();
     QVERIFY(script_.Done());
     QVERIFY(window_->TerminationRequested());
     window_.reset();
@@ -133,6 +132,54 @@ class StartAndCloseTest : public WindowTest {
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), settings_before);
     QVERIFY(!QFile::exists(PathOf("mydata.data")));
+  }
+
+  // The window is on the screen before the data file is read: the start-up's
+  // questions come over it, not before it.
+  void theStartUpQuestionsComeOverTheShownWindow() {
+    Start();
+    AddCard("Anna");
+    ui().btnSave->trigger();
+    ui().btnSave->trigger();
+    Stop();
+    DamageDataFile("not a card file");
+    bool shown_behind = false;
+    script_.Then([this, &shown_behind](QWidget* dialog) {
+      shown_behind = window_->isVisible() && window_->windowHandle()->isExposed();
+      qobject_cast<TfrmDlgYesNo*>(dialog)->btnYes->click();
+    });
+    script_.Then(AcceptMessage());
+    Start();
+    QVERIFY(script_.Done());
+    QVERIFY(shown_behind);
+  }
+
+  // Keys that reach the window before its cards are read go nowhere: a
+  // search typed then would act on no cards.
+  void keysBeforeTheCardsAreReadGoNowhere() {
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QSignalSpy opened(window_.get(), &TfrmMain::CardsOpened);
+    window_->show();
+    QTest::keyClicks(ui().edtSearch, "x");
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(ui().edtSearch->text(), QString());
+    QTest::keyClicks(ui().edtSearch, "y");
+    QCOMPARE(ui().edtSearch->text(), QString("y"));
+  }
+
+  // Work that goes on for over half a second shows in the status bar how far
+  // it has come; at its end the bar shows what it showed before.
+  void longWorkShowsHowFarItHasCome() {
+    Start();
+    TzebMemTable& cards = probe().Cards();
+    cards.ReportProgress(0, mtpcSave);
+    cards.ReportProgress(30, mtpcSave);
+    QCOMPARE(window_->statusBar()->currentMessage(), QString());  // too soon to say
+    QTest::qWait(600);
+    cards.ReportProgress(40, mtpcSave);
+    QCOMPARE(window_->statusBar()->currentMessage(), QString("Saving the cards\u2026 40%"));
+    cards.ReportProgress(100, mtpcSave);
+    QCOMPARE(window_->statusBar()->currentMessage(), QString());
   }
 
   // A recovery file that cannot be written must not interrupt typing with a

@@ -81,11 +81,15 @@ class WindowTest : public QObject {
     program_folder_ = folder_->filePath(name);
   }
 
+  // Shows the window and waits until its start-up has read the data file
+  // and asked its questions.
   void Start() {
     window_ = std::make_unique<TfrmMain>(ProgramDir());
     searches_ = std::make_unique<QSignalSpy>(window_.get(), &TfrmMain::SearchDone);
+    QSignalSpy opened(window_.get(), &TfrmMain::CardsOpened);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 20000);
   }
 
   // Puts the text into the search box as a paste would, and waits for the

@@ -1,0 +1,57 @@
+#include "ui/status_bar_progress.h"
+
+#include <QStatusBar>
+
+#include "cards/card_table.h"
+
+namespace notavo {
+
+namespace {
+
+// Work shorter than this is over before a note of it could be read.
+constexpr qint64 kQuietMilliseconds = 500;
+
+}  // namespace
+
+StatusBarProgress::StatusBarProgress(TzebMemTable& cards, QStatusBar& status_bar,
+                                     std::function<QString()> resting_note)
+    : cards_(cards), status_bar_(status_bar), resting_note_(std::move(resting_note)) {
+  cards_.OnProgress = [this](TzebCustomMemTable&, int percent, TzebProgressCode code) {
+    if (code == mtpcLoad) Report(percent, QObject::tr("Loading the cards…"));
+    if (code == mtpcSave) {
+      if (percent >= 100) {
+        Finish();
+      } else {
+        Report(percent, QObject::tr("Saving the cards…"));
+      }
+    }
+  };
+}
+
+StatusBarProgress::~StatusBarProgress() { cards_.OnProgress = nullptr; }
+
+void StatusBarProgress::Report(int percent, const QString& work) {
+  if (percent == 0 && !shown_) started_.start();
+  if (!started_.isValid() || started_.elapsed() < kQuietMilliseconds) return;
+  // Reports come every hundred cards; the bar is painted once a percent.
+  if (shown_ && percent == shown_percent_) return;
+  shown_ = true;
+  shown_percent_ = percent;
+  status_bar_.showMessage(QStringLiteral("%1 %2%").arg(work).arg(percent));
+  status_bar_.repaint();
+}
+
+void StatusBarProgress::Finish() {
+  started_.invalidate();
+  if (!shown_) return;
+  shown_ = false;
+  const QString note = resting_note_();
+  if (note.isEmpty()) {
+    status_bar_.clearMessage();
+  } else {
+    status_bar_.showMessage(note);
+  }
+  status_bar_.repaint();
+}
+
+}  // namespace notavo

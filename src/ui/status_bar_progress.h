@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+class QStatusBar;
+
+namespace notavo {
+
+class TzebMemTable;
+
+// Shows in the status bar how far the cards' load or save has come, once the
+// work has gone on for half a second ("Loading the cards… 40%"), and clears
+// it when the save reports its end or Finish is called. The bar is painted
+// at once, from inside the work: no other event is handled meanwhile, so
+// nothing can reach the cards while they are being read or written. The
+// table and the bar must outlive this object, which takes the table's
+// progress event for itself.
+class StatusBarProgress {
+ public:
+  // `resting_note` gives what the bar shows when no work is going on.
+  StatusBarProgress(TzebMemTable& cards, QStatusBar& status_bar,
+                    std::function<QString()> resting_note);
+  ~StatusBarProgress();
+  StatusBarProgress(const StatusBarProgress&) = delete;
+  StatusBarProgress& operator=(const StatusBarProgress&) = delete;
+
+  // The work ended (a load reports no end of its own).
+  void Finish();
+
+ private:
+  void Report(int percent, const QString& work);
+
+  TzebMemTable& cards_;
+  QStatusBar& status_bar_;
+  std::function<QString()> resting_note_;
+  QElapsedTimer started_;
+  bool shown_ = false;
+  int shown_percent_ = -1;
+};
+
+}  // namespace notavo
