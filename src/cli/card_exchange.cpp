@@ -69,15 +69,15 @@ std::optional<std::string> TakeJsonText(JsonValue& object, std::string_view memb
   return std::exchange(value->text, {});
 }
 
+// In pieces that grow with what was read, so that a short input costs little.
 std::string ReadWhole(const ReadPiece& read) {
   std::string text;
-  constexpr size_t kPiece = size_t{1} << 20;
-  for (;;) {
+  for (size_t piece = size_t{64} << 10;; piece = std::max(piece, text.size())) {
     const size_t had = text.size();
-    text.resize(had + kPiece);
-    const size_t taken = read(text.data() + had, kPiece);
+    text.resize(had + piece);
+    const size_t taken = read(text.data() + had, piece);
     text.resize(had + taken);
-    if (taken < kPiece) return text;
+    if (taken < piece) return text;
   }
 }
 

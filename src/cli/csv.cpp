@@ -133,7 +133,8 @@ void CsvReader::ReadMore() {
   buffer_.erase(0, start_);
   scanned_ -= start_;
   start_ = 0;
-  constexpr size_t piece = size_t{1} << 20;
+  // Small enough that a short input costs little to take in.
+  constexpr size_t piece = size_t{64} << 10;
   const size_t had = buffer_.size();
   buffer_.resize(had + piece);
   const size_t read = read_(buffer_.data() + had, piece);

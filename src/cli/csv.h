@@ -23,7 +23,8 @@ using ReadPiece = std::function<size_t(char* into, size_t size)>;
 // Pieces of a text already in memory, which must outlive the reads.
 ReadPiece PiecesOf(std::string_view text);
 
-// Reads the same CSV a record at a time from input that comes in pieces,
+// Reads the same CSV a record at a time from input that comes in pieces (of
+// 64 KiB),
 // holding no more of it than the record being read and the piece after it:
 // an import of a million cards never has them all in memory twice. The rules
 // and the messages are ParseCsv's.

@@ -140,7 +140,7 @@ TEST(CsvTest, AFieldWithALoneCarriageReturnIsQuoted) {
   EXPECT_EQ(ParseCsv(csv), std::vector<CsvRecord>{record});
 }
 
-// The reader takes its input a piece (1 MiB) at a time: records that straddle a piece, a field longer than several pieces and
+// The reader takes its input a piece (64 KiB) at a time: records that straddle a piece, a field longer than several pieces and
 // a line break split between two pieces must read back as written, and a
 // fault beyond the first piece keeps its line.
 TEST(CsvTest, RecordsReadBackAcrossPiecesOfTheInput) {
