@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "cards/card_table.h"
@@ -127,28 +128,73 @@ bool CardFileSession::HasUnsavedChanges() {
 }
 
 bool CardFileSession::Save() {
+  switch (BeginSave()) {
+    case SaveStart::kNothingToSave:
+      return true;
+    case SaveStart::kCancelled:
+      return false;
+    case SaveStart::kStarted:
+      break;
+  }
+  std::exception_ptr failure;
+  try {
+    save_under_way_->Write(
+        [this](int percent) { cards_->ReportProgress(percent, mtpcSave); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  FinishSave(failure);
+  return true;
+}
+
+CardFileSession::SaveStart CardFileSession::BeginSave() {
+  if (save_under_way_) throw std::logic_error("A save is already under way.");
   const bool changed_elsewhere = persistence_.DataFileChangedElsewhere();
-  if (!changed_elsewhere && !HasUnsavedChanges()) return true;
+  if (!changed_elsewhere && !HasUnsavedChanges()) return SaveStart::kNothingToSave;
   BackupStep backup_step = BackupStep::kBackUpDataFile;
   // A data file removed meanwhile is simply written again.
   if (changed_elsewhere && FileExists(persistence_.DataFileName)) {
     const std::optional<BackupStep> answer = KeepOrReplaceChangedFile();
-    if (!answer) return false;
+    if (!answer) return SaveStart::kCancelled;
     backup_step = *answer;
   }
   // The pending edit is posted first, so that the history sees its card change.
   const TDataSetState state = cards_->State();
   if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) cards_->Post();
-  persistence_.SaveDataFile(backup_step, ReplacedVersions(unsaved_));
-  ForgetUnsavedChanges();
-  return true;
+  save_under_way_ = persistence_.PrepareSave(backup_step, ReplacedVersions(unsaved_));
+  saving_ = unsaved_.TakeForSave();
+  persistence_.CardsChanged = false;
+  return SaveStart::kStarted;
 }
 
-void CardFileSession::ForgetUnsavedChanges() {
+void CardFileSession::FinishSave(std::exception_ptr failure) {
+  const std::unique_ptr<DataFileSave> save = std::move(save_under_way_);
+  for (const std::string& notice : save->Notices()) dialogs_.ShowMessage(notice);
+  if (failure) {
+    unsaved_.PutBack(std::move(saving_));
+    saving_ = UnsavedChanges();
+    persistence_.CardsChanged = true;
+    std::rethrow_exception(failure);
+  }
+  persistence_.SaveWritten(*save);
+  saving_ = UnsavedChanges();
+  ForgetSavedChanges();
+}
+
+// The recovery file was written against the data file the save replaced.
+void CardFileSession::ForgetSavedChanges() {
+  if (!unsaved_.Cards().empty() || persistence_.CardsChanged) {
+    recovery_generation_.reset();
+    return;
+  }
   unsaved_.Clear();
   recovery_generation_ = unsaved_.Generation();
   DiscardRecoveryFile();
   RemoveInterruptedReplacements(RecoveryFileName(), LinkHandling::kReplaceTheLink);
+}
+
+UnsavedChanges CardFileSession::ChangesSinceTheDataFile() const {
+  return save_under_way_ ? UnsavedChanges::Merged(saving_, unsaved_) : unsaved_;
 }
 
 std::string CardFileSession::RecoveryFileName() const {
@@ -156,7 +202,7 @@ std::string CardFileSession::RecoveryFileName() const {
 }
 
 bool CardFileSession::RecoveryFileOutOfDate() const {
-  return unsaved_.Generation() != recovery_generation_;
+  return recovery_generation_ != unsaved_.Generation();
 }
 
 RecoveryBase CardFileSession::CurrentRecoveryBase() const {
@@ -171,7 +217,8 @@ void CardFileSession::WriteRecoveryFile() {
     pending = SnapshotOfCurrentCard(*cards_);
   }
   const uint64_t generation = unsaved_.Generation();
-  notavo::WriteRecoveryFile(RecoveryFileName(), CurrentRecoveryBase(), unsaved_, pending);
+  notavo::WriteRecoveryFile(RecoveryFileName(), CurrentRecoveryBase(),
+                            ChangesSinceTheDataFile(), pending);
   recovery_generation_ = generation;
   RemoveRestoredRecoveryFiles();
 }
@@ -282,24 +329,25 @@ std::optional<BackupStep> CardFileSession::KeepOrReplaceChangedFile() {
   return BackupStep::kBackUpDataFile;
 }
 
-bool CardFileSession::MayClose(const Settings& current, const CloseQuestion& ask,
-                               const ErrorReport& report) {
+CardFileSession::CloseStep CardFileSession::DecideClose(const Settings& current,
+                                                        const CloseQuestion& ask,
+                                                        const ErrorReport& report) {
   try {
     WriteSettings(current);
   } catch (const std::exception& error) {
     report(error);
   }
-  if (!HasUnsavedChanges()) return true;
+  if (!HasUnsavedChanges()) return CloseStep::kClose;
   switch (ask()) {
     case CloseAnswer::kNo:
       DiscardRecoveryFile();
-      return true;
+      return CloseStep::kClose;
     case CloseAnswer::kYes:
-      return Save();
+      return CloseStep::kSaveThenClose;
     case CloseAnswer::kCancel:
       break;
   }
-  return false;
+  return CloseStep::kStayOpen;
 }
 
 }  // namespace notavo

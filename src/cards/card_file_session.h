@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,13 +85,33 @@ class CardFileSession {
   // Writes the settings file from the window's state; the data file's path
   // is the session's. Fails with "Unable to write to %s".
   void WriteSettings(const Settings& current);
-  // A pending edit, an insert or edit since the last save, or a deletion.
+  // A pending edit, an insert or edit since the last save, or a deletion;
+  // while a save is under way, one made since it began.
   bool HasUnsavedChanges();
   // Posts a pending edit and saves the card file, keeping the backup. Writes
   // nothing when nothing changed and the data file is still the one loaded
   // or last saved, so that the backup keeps the generation before. When the
   // data file changed elsewhere, asks first; false when the user cancelled.
+  // Failures are raised. Written at once: BeginSave, Write, FinishSave.
   bool Save();
+
+  // A save in halves, for a window that goes on while the file is written.
+  // BeginSave, on the table's thread, decides as Save does and takes the
+  // cards as they stand; the changes made from then on are unsaved changes
+  // of their own. The save under way (SaveUnderWay) is then written once,
+  // on any thread, with DataFileSave::Write, while the table goes on
+  // changing; FinishSave, back on the table's thread, ends it. One save at a
+  // time: BeginSave fails (std::logic_error) while one is under way.
+  enum class SaveStart { kStarted, kNothingToSave, kCancelled };
+  SaveStart BeginSave();
+  bool SaveIsUnderWay() const { return save_under_way_ != nullptr; }
+  DataFileSave& SaveUnderWay() { return *save_under_way_; }
+  // `failure` is what Write raised, or null. After a success the data file is
+  // the one written and only the changes made meanwhile are unsaved (the
+  // recovery file is then out of date, or removed when there are none).
+  // After a failure every change is unsaved again, and the failure is raised
+  // again. The history's notices are shown through the dialogs either way.
+  void FinishSave(std::exception_ptr failure);
 
   // The recovery file: the unsaved changes, written beside the data file so
   // that they outlive a crash, a kill or a logout ("<data file>.unsaved").
@@ -127,12 +148,16 @@ class CardFileSession {
   enum class CloseAnswer { kYes, kNo, kCancel };
   using CloseQuestion = std::function<CloseAnswer()>;
   using ErrorReport = std::function<void(const std::exception& error)>;
+  // What closing comes to: the window closes, stays open, or closes once a
+  // save succeeded (a failed or cancelled save keeps it open with everything
+  // in memory).
+  enum class CloseStep { kClose, kStayOpen, kSaveThenClose };
   // The close sequence: writes the settings (a failure is reported and the
   // close goes on, so an unwritable settings file never keeps the window
-  // open), then, with unsaved changes, asks. Yes saves first; a failed or
-  // cancelled save keeps the window open with everything in memory (a
-  // failure is raised). True when the window may close.
-  bool MayClose(const Settings& current, const CloseQuestion& ask, const ErrorReport& report);
+  // open), then, with unsaved changes, asks. No discards the recovery file,
+  // as the user threw the changes away. Precondition: no save under way.
+  CloseStep DecideClose(const Settings& current, const CloseQuestion& ask,
+                        const ErrorReport& report);
 
  private:
   // A relative path of the settings file taken from the settings file's folder.
@@ -140,7 +165,8 @@ class CardFileSession {
   // Asks about a data file changed elsewhere: none when the user cancelled,
   // else what the save does with the backup.
   std::optional<BackupStep> KeepOrReplaceChangedFile();
-  void ForgetUnsavedChanges();
+  void ForgetSavedChanges();
+  UnsavedChanges ChangesSinceTheDataFile() const;
   void WatchChanges();
   RecoveryBase CurrentRecoveryBase() const;
   std::vector<std::string> LeftRecoveryFiles() const;
@@ -155,7 +181,12 @@ class CardFileSession {
   bool first_run_ = false;
   UnsavedChanges unsaved_;
   std::optional<CardSnapshot> posting_;  // the record a post under way stores
-  uint64_t recovery_generation_ = 0;
+  // The save being written, and the changes it saves.
+  std::unique_ptr<DataFileSave> save_under_way_;
+  UnsavedChanges saving_;
+  // The changes' generation the recovery file holds; none when it holds
+  // none of them (a save moved the data file on under it).
+  std::optional<uint64_t> recovery_generation_ = 0;
   // The recovery files left at start still to be asked about, and the one
   // asked about now with what it holds.
   std::optional<std::vector<std::string>> recovery_files_left_;

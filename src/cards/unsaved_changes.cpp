@@ -1,5 +1,6 @@
 #include "cards/unsaved_changes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -98,6 +99,43 @@ void UnsavedChanges::Deleted(int32_t id) {
 void UnsavedChanges::Clear() {
   cards_.clear();
   ++generation_;
+}
+
+UnsavedChanges UnsavedChanges::TakeForSave() {
+  UnsavedChanges taken;
+  taken.cards_ = std::move(cards_);
+  taken.generation_ = generation_;
+  cards_.clear();
+  ++generation_;
+  return taken;
+}
+
+void UnsavedChanges::PutBack(UnsavedChanges earlier) {
+  const uint64_t generation = generation_;
+  *this = Merged(earlier, *this);
+  generation_ = generation + 1;
+}
+
+UnsavedChanges UnsavedChanges::Merged(const UnsavedChanges& earlier,
+                                      const UnsavedChanges& later) {
+  UnsavedChanges merged;
+  merged.cards_ = earlier.cards_;
+  for (const auto& [id, change] : later.cards_) {
+    const auto before = merged.cards_.find(id);
+    if (before == merged.cards_.end()) {
+      merged.cards_.emplace(id, change);
+      continue;
+    }
+    // What the data file holds of the card is what it held before the
+    // earlier change; its values are the latest.
+    if (!before->second.Origin && !change.Card) {
+      merged.cards_.erase(before);  // added and deleted again: nothing to record
+    } else {
+      before->second.Card = change.Card;
+    }
+  }
+  merged.generation_ = std::max(earlier.generation_, later.generation_);
+  return merged;
 }
 
 }  // namespace notavo

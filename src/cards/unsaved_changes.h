@@ -58,6 +58,16 @@ class UnsavedChanges {
   void Posted(CardSnapshot card);
   void Deleted(int32_t id);
   void Clear();
+  // Takes every change out, for a save under way: the changes made from then
+  // on start from the cards as the save writes them.
+  UnsavedChanges TakeForSave();
+  // A save that took `earlier` failed: its changes come back under the ones
+  // made since, each card keeping what the data file still holds of it.
+  void PutBack(UnsavedChanges earlier);
+
+  // The changes of a save under way (`earlier`) with those made since, as
+  // the data file that save replaces would see them.
+  static UnsavedChanges Merged(const UnsavedChanges& earlier, const UnsavedChanges& later);
 
   // Grows with every change, so that a writer can tell whether anything
   // happened since it last wrote.

@@ -15,6 +15,7 @@
 #include "print/card_report.h"
 #include "table/data_source.h"
 #include "ui/about_dialog.h"
+#include "ui/background_save.h"
 #include "ui/body_font_controls.h"
 #include "ui/card_body_editor.h"
 #include "ui/card_list_model.h"
@@ -62,6 +63,8 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   progress_ = std::make_unique<StatusBarProgress>(zebCards, *statusBar(), [this] {
     return recovery_ ? recovery_->FailureNote() : QString();
   });
+  saver_ = std::make_unique<BackgroundSave>(*session_, *progress_, *this);
+  connect(saver_.get(), &BackgroundSave::Ended, this, &TfrmMain::SaveEnded);
   lock_keys_ = std::make_unique<LockKeyPanels>(*this, *ui_.lblCaps, *ui_.lblNum, *ui_.lblScroll);
   RunShowingErrors(this, [this] { FormCreate(); });
   new DeferredStartUp(*this, [this] { OpenCards(); });
@@ -187,8 +190,16 @@ const Settings& TfrmMain::CurrentSettings() {
 }
 
 void TfrmMain::btnSaveClick() {
-  session_->Save();
+  saver_->Start();
   ShowUnsavedChanges();
+}
+
+void TfrmMain::SaveEnded(bool saved) {
+  ShowUnsavedChanges();
+  if (!close_after_save_) return;
+  close_after_save_ = false;
+  // Changes typed while the save was written are asked about again.
+  if (saved) close();
 }
 
 void TfrmMain::ShowUnsavedChanges() {
@@ -202,15 +213,31 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  bool may_close = false;
-  RunShowingErrors(this, [this, &may_close] {
-    may_close = session_->MayClose(
+  // A close waits for the save being written, then asks as ever.
+  if (saver_->IsWriting()) {
+    close_after_save_ = true;
+    event->ignore();
+    return;
+  }
+  CardFileSession::CloseStep step = CardFileSession::CloseStep::kStayOpen;
+  RunShowingErrors(this, [this, &step] {
+    step = session_->DecideClose(
         CurrentSettings(), [this] { return AskToSaveChanges(); },
         [this](const std::exception& error) { ShowError(this, ToQString(error.what())); });
+    if (step == CardFileSession::CloseStep::kSaveThenClose) {
+      close_after_save_ = true;
+      try {
+        saver_->Start();
+      } catch (...) {
+        close_after_save_ = false;
+        throw;
+      }
+    }
   });
-  if (may_close) {
+  if (step == CardFileSession::CloseStep::kClose) {
     event->accept();
   } else {
+    if (step == CardFileSession::CloseStep::kStayOpen) close_after_save_ = false;
     event->ignore();
     ShowUnsavedChanges();
   }

@@ -15,6 +15,7 @@ namespace testing {
 class WindowProbe;
 }
 
+class BackgroundSave;
 class BodyFontControls;
 class CardListSync;
 class CardReport;
@@ -85,6 +86,7 @@ class TfrmMain : public QMainWindow {
   void btnHistoryClick();
   void btnDeletedCardsClick();
   void btnSaveClick();
+  void SaveEnded(bool saved);
   void btnPrintClick();
   void btnExportPdfClick();
   void btnHelpClick();
@@ -143,6 +145,11 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<CardListSync> list_sync_;
   std::unique_ptr<LockKeyPanels> lock_keys_;
   std::unique_ptr<StatusBarProgress> progress_;
+  // Goes before the session and the progress it writes with: its end waits
+  // for a save being written.
+  std::unique_ptr<BackgroundSave> saver_;
+  // A close asked for a save first, or came while one was written.
+  bool close_after_save_ = false;
   // Made once the start-up is over; none before.
   std::unique_ptr<RecoveryKeeper> recovery_;
 };

@@ -31,7 +31,7 @@ StatusBarProgress::StatusBarProgress(TzebMemTable& cards, QStatusBar& status_bar
 StatusBarProgress::~StatusBarProgress() { cards_.OnProgress = nullptr; }
 
 void StatusBarProgress::Report(int percent, const QString& work) {
-  if (percent == 0 && !shown_) started_.start();
+  if (percent == 0 && !started_.isValid()) started_.start();
   if (!started_.isValid() || started_.elapsed() < kQuietMilliseconds) return;
   // Reports come every hundred cards; the bar is painted once a percent.
   if (shown_ && percent == shown_percent_) return;
@@ -39,6 +39,15 @@ void StatusBarProgress::Report(int percent, const QString& work) {
   shown_percent_ = percent;
   status_bar_.showMessage(QStringLiteral("%1 %2%").arg(work).arg(percent));
   status_bar_.repaint();
+}
+
+void StatusBarProgress::Begin() {
+  shown_ = false;
+  started_.start();
+}
+
+void StatusBarProgress::ShowSaving(int percent) {
+  Report(percent, QObject::tr("Saving the cards…"));
 }
 
 void StatusBarProgress::Finish() {

@@ -26,6 +26,11 @@ class StatusBarProgress {
   StatusBarProgress(const StatusBarProgress&) = delete;
   StatusBarProgress& operator=(const StatusBarProgress&) = delete;
 
+  // A save written on another thread, which reports nothing through the
+  // table: it began, and it has come so far (called on the window's thread).
+  void Begin();
+  void ShowSaving(int percent);
+
   // The work ended (a load reports no end of its own).
   void Finish();
 

@@ -21,6 +21,21 @@ namespace notavo::testing {
 namespace {
 
 using CloseAnswer = CardFileSession::CloseAnswer;
+using CloseStep = CardFileSession::CloseStep;
+
+// Closes as the window does: after a Yes, once the save succeeded.
+bool Close(CardFileSession& session, const CardFileSession::CloseQuestion& ask,
+           const CardFileSession::ErrorReport& report) {
+  switch (session.DecideClose(Settings{}, ask, report)) {
+    case CloseStep::kClose:
+      return true;
+    case CloseStep::kStayOpen:
+      return false;
+    case CloseStep::kSaveThenClose:
+      return session.Save();
+  }
+  return false;
+}
 
 TEST_F(CardFileSessionTest, AFirstRunCreatesTheDataFileAndTheSettingsFile) {
   auto session = Start();
@@ -76,8 +91,8 @@ TEST_P(CloseDecisions, FollowTheUnsavedChangesAndTheAnswer) {
   }
   if (change == "delete") session->Commands().DeleteCurrent();
   bool asked = false;
-  const bool closes = session->MayClose(
-      Settings{},
+  const bool closes = Close(
+      *session,
       [&] {
         asked = true;
         return c.answer;
@@ -106,8 +121,8 @@ TEST_F(CardFileSessionTest, AnUnwritableSettingsFileIsReportedAndTheCloseGoesOn)
   fs::remove(folder_ / "notavo.config");
   fs::create_directory(folder_ / "notavo.config");
   std::string reported;
-  EXPECT_TRUE(session->MayClose(
-      Settings{}, [] { return CloseAnswer::kCancel; },
+  EXPECT_TRUE(Close(
+      *session, [] { return CloseAnswer::kCancel; },
       [&reported](const std::exception& error) { reported = error.what(); }));
   EXPECT_EQ(reported, "Unable to write to " + (folder_ / "notavo.config").string());
 }
@@ -116,8 +131,7 @@ TEST_F(CardFileSessionTest, AFailedSaveAtCloseKeepsTheWindowOpen) {
   auto session = Start();
   session->Commands().AddCard("Anna", 46000.5);
   session->Persistence().DataFileName = (folder_ / "no such folder" / "mydata.data").string();
-  EXPECT_THROW(session->MayClose(
-                   Settings{}, [] { return CloseAnswer::kYes; }, [](const std::exception&) {}),
+  EXPECT_THROW(Close(*session, [] { return CloseAnswer::kYes; }, [](const std::exception&) {}),
                Exception);
   EXPECT_TRUE(session->HasUnsavedChanges());
 }

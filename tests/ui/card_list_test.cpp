@@ -96,9 +96,9 @@ class CardListTest : public WindowTest {
   void historyAndDeletedCardsRestoreAsUnsavedChanges() {
     Start();
     AddCardWithBody("Alpha", "one");
-    ui().btnSave->trigger();
+    Save();
     QTest::keyClicks(ui().memText, " two");
-    ui().btnSave->trigger();
+    Save();
     script_.Then([](QWidget* dialog) {
       auto* versions = dialog->findChild<QTreeWidget*>("historyVersions");
       QVERIFY(versions != nullptr);
@@ -114,11 +114,11 @@ class CardListTest : public WindowTest {
     QVERIFY(script_.Done());
     QCOMPARE(ui().memText->toPlainText(), QString("one"));
     QVERIFY(window_->HasUnsavedChanges());
-    ui().btnSave->trigger();
+    Save();
 
     script_.Then(ClickButton("cmdYes"));
     ui().btnDelete->trigger();
-    ui().btnSave->trigger();
+    Save();
     QCOMPARE(ListedNames(), QStringList());
     AddCard("Alpha");
     script_.Then([](QWidget* dialog) {
@@ -198,7 +198,7 @@ class CardListTest : public WindowTest {
     SelectCard(name);
     QCOMPARE(ui().memText->toPlainText(), body);
     QCOMPARE(StoredBodyOf(name), body.toUtf8());
-    ui().btnSave->trigger();
+    Save();
     Stop();
 
     Start();
@@ -261,7 +261,7 @@ class CardListTest : public WindowTest {
     AddCard("Anna");
     AddCard("Bert");
     QTest::keyClicks(ui().memText, "hello world");
-    ui().btnSave->trigger();  // posts; the editor keeps its undo steps
+    Save();  // posts; the editor keeps its undo steps
     QCOMPARE(probe().Cards().State(), TDataSetState::dsBrowse);
     QVERIFY(!window_->HasUnsavedChanges());
     QApplication::clipboard()->setText("pasted");
@@ -360,7 +360,7 @@ class CardListTest : public WindowTest {
       if (i > 0) QTest::keyClick(ui().memText, Qt::Key_Return);
       QTest::keyClicks(ui().memText, QString::fromLatin1(pieces[i]));
     }
-    ui().btnSave->trigger();
+    Save();
     Stop();
     Start();
     QCOMPARE(StoredBodyOf("Anna"), expected);

@@ -60,7 +60,7 @@ class DesktopTest : public WindowTest {
   }
   // Ends the run as a close does, but without the question.
   void CloseSaved() {
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(window_->close());
     window_.reset();
   }
@@ -92,7 +92,7 @@ class DesktopTest : public WindowTest {
     Start();
     AddCards({"Anna"});
     ui().memText->setPlainText("Body");
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(!window_->HasUnsavedChanges());
     const QList<QKeySequence> bound = BoundKeys();
     int typed = 0;
@@ -302,13 +302,13 @@ class DesktopTest : public WindowTest {
     AddCards({"Anna"});
     QVERIFY(ui().lblUnsaved->isVisible());
     QCOMPARE(ui().lblUnsaved->text(), QString("Unsaved changes"));
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(!ui().lblUnsaved->isVisible());
     ui().memText->setFocus();
     QTest::keyClicks(ui().memText, "x");
     QVERIFY(ui().lblUnsaved->isVisible());
     QCOMPARE(window_->windowTitle(), QString("Torvane Notavo"));
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(!ui().lblUnsaved->isVisible());
   }
 

@@ -89,7 +89,7 @@ class SearchTest : public WindowTest {
     AddCard("Anna");
     AddCard("Bert");
     QTest::keyClicks(ui().memText, "hello");
-    ui().btnSave->trigger();
+    Save();
     // A search text with too many stars is refused; every card stays shown.
     QString stars = "b";
     for (int i = 0; i < 29; ++i) stars += "*b";

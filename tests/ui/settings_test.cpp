@@ -184,7 +184,7 @@ class SettingsTest : public WindowTest {
     Start();
     AddCard("Anna");
     AddCard("Bert");
-    ui().btnSave->trigger();
+    Save();
     Stop();
     Start();
     window_->activateWindow();

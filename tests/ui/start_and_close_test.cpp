@@ -28,7 +28,7 @@ class StartAndCloseTest : public WindowTest {
   void aDataFileChangedBehindTheWindowIsNotSavedOverWithoutAsking() {
     Start();
     AddCard("Anna");
-    ui().btnSave->trigger();
+    Save();
     QFile::remove(PathOf("mydata.data"));
     QFile data(PathOf("mydata.data"));
     QVERIFY(data.open(QIODevice::WriteOnly));
@@ -36,11 +36,11 @@ class StartAndCloseTest : public WindowTest {
     data.close();
     AddCard("Bert");
     script_.Then(ClickButton("btnCancel"));
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(script_.Done());
     QCOMPARE(QFileInfo(PathOf("mydata.data")).size(), 13);
     script_.Then(ClickButton("btnKeepBoth"));
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(script_.Done());
     QCOMPARE(QDir(program_folder_).entryList({"mydata.changed-*.data"}).size(), 1);
     QVERIFY(QFileInfo(PathOf("mydata.data")).size() > 13);
@@ -49,9 +49,9 @@ class StartAndCloseTest : public WindowTest {
   void aDamagedDataFileIsRestoredFromItsBackupAndTheProgramEnds() {
     Start();
     AddCard("Anna");
-    ui().btnSave->trigger();
+    Save();
     AddCard("Bert");
-    ui().btnSave->trigger();  // the backup now holds Anna alone
+    Save();  // the backup now holds Anna alone
     Stop();
     DamageDataFile("not a card file");
 
@@ -85,7 +85,7 @@ class StartAndCloseTest : public WindowTest {
     Start();
     AddCard("Anna");
     AddCardWithBody("Bert", QByteArray(300, 'b'));
-    ui().btnSave->trigger();
+    Save();
     Stop();
     QVERIFY(QFile::remove(PathOf("mydata.backup")) || !QFile::exists(PathOf("mydata.backup")));
     QFile data(PathOf("mydata.data"));
@@ -139,8 +139,8 @@ class StartAndCloseTest : public WindowTest {
   void theStartUpQuestionsComeOverTheShownWindow() {
     Start();
     AddCard("Anna");
-    ui().btnSave->trigger();
-    ui().btnSave->trigger();
+    Save();
+    Save();
     Stop();
     DamageDataFile("not a card file");
     bool shown_behind = false;
@@ -201,6 +201,22 @@ class StartAndCloseTest : public WindowTest {
     QVERIFY(window_->statusBar()->currentMessage().isEmpty());
   }
 
+  // The bodies the data file holds, as another program would read them now.
+  QStringList BodiesInTheDataFile() {
+    auto cards = CreateCardTable();
+    struct Quiet : DataFileDialogs {
+      BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
+      void ShowMessage(const std::string&) override {}
+      void RequestTermination() override {}
+    } dialogs;
+    DataFilePersistence reader(*cards, dialogs, PathOf("mydata.data").toStdString());
+    if (!reader.LoadDataFile()) return {"(not loadable)"};
+    QStringList bodies;
+    for (cards->First(); !cards->Eof(); cards->Next())
+      bodies << ToQString(cards->FieldByName(kCardText).AsString());
+    return bodies;
+  }
+
   void closeQuestionAnswers_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("closed");
@@ -219,26 +235,50 @@ class StartAndCloseTest : public WindowTest {
     QTest::keyClicks(ui().memText, "text");
     const QByteArray button = answer.toLatin1();
     script_.Then(ClickButton(button.constData()));
-    QCOMPARE(window_->close(), closed);
+    window_->close();
     QVERIFY(script_.Done());
+    probe().WaitForTheSave();  // a Yes closes once the save is written
+    QCOMPARE(window_->isHidden(), closed);
     if (!closed) QCOMPARE(probe().Cards().State(), TDataSetState::dsEdit);
-    auto cards = CreateCardTable();
-    struct Quiet : DataFileDialogs {
-      BackupAnswer AskUseBackup(const BackupQuestion&) override { return BackupAnswer::kNo; }
-      void ShowMessage(const std::string&) override {}
-      void RequestTermination() override {}
-    } dialogs;
-    DataFilePersistence reader(*cards, dialogs, PathOf("mydata.data").toStdString());
-    QVERIFY(reader.LoadDataFile());
-    QCOMPARE(cards->RecordCount(), saved_cards);
+    QCOMPARE(BodiesInTheDataFile().size(), saved_cards);
     if (!closed) Stop();
+    window_.reset();
+  }
+
+  void typingWhileASaveIsWrittenStaysUnsavedAndTheNextSaveWritesIt() {
+    Start();
+    AddCardWithBody("Anna", "saved");
+    ui().btnSave->trigger();
+    QVERIFY(probe().SaveIsBeingWritten());
+    QTest::keyClicks(ui().memText, " typed");  // where the cursor stands, at the start
+    probe().WaitForTheSave();
+    QCOMPARE(BodiesInTheDataFile(), QStringList{"saved"});
+    QVERIFY(window_->HasUnsavedChanges());
+    QCOMPARE(ui().memText->toPlainText(), QString(" typedsaved"));
+    Save();
+    QCOMPARE(BodiesInTheDataFile(), QStringList{" typedsaved"});
+    QVERIFY(!window_->HasUnsavedChanges());
+  }
+
+  void aCloseWhileASaveIsWrittenWaitsForItAndAsksAboutWhatCameAfter() {
+    Start();
+    AddCardWithBody("Anna", "saved");
+    ui().btnSave->trigger();
+    QTest::keyClicks(ui().memText, " typed");  // where the cursor stands, at the start
+    script_.Then(ClickButton("btnYes"));
+    QVERIFY(!window_->close());
+    probe().WaitForTheSave();  // the first save, after which the close asks
+    QVERIFY(script_.Done());
+    probe().WaitForTheSave();  // the save the answer asked for
+    QVERIFY(window_->isHidden());
+    QCOMPARE(BodiesInTheDataFile(), QStringList{" typedsaved"});
     window_.reset();
   }
 
   void savedCardsCloseWithoutAQuestion() {
     Start();
     AddCard("Anna");
-    ui().btnSave->trigger();
+    Save();
     QVERIFY(!window_->HasUnsavedChanges());
     QVERIFY(window_->close());
     window_.reset();

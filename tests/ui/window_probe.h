@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include "cards/card_file_session.h"
 #include "print/card_report.h"
+#include "ui/background_save.h"
 #include "ui/body_font_controls.h"
 #include "ui/card_printing.h"
 #include "ui/main_window.h"
@@ -31,6 +34,14 @@ class WindowProbe {
   void UpdateCardCommands() { window_.UpdateCardCommands(); }
   CardReport CurrentCardReport() { return window_.CurrentCardReport(); }
   void ExportPdf(const QString& path) { notavo::ExportPdf(CurrentCardReport(), path, &window_); }
+  bool SaveIsBeingWritten() const { return window_.saver_->IsWriting(); }
+  // Lets the window's events run until the save being written has ended.
+  void WaitForTheSave() {
+    while (SaveIsBeingWritten()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(1);
+    }
+  }
 
  private:
   TfrmMain& window_;

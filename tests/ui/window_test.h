@@ -109,6 +109,7 @@ class WindowTest : public QObject {
   // Closes the window without asking anything, as when the test ends.
   void Stop() {
     if (!window_) return;
+    probe().WaitForTheSave();
     probe().Persistence().CardsChanged = false;
     probe().Cards().Cancel();
     window_->close();
@@ -121,6 +122,12 @@ class WindowTest : public QObject {
     for (int row = 0; row < model->rowCount(); ++row)
       names << model->index(row, 0).data().toString();
     return names;
+  }
+
+  // Save, as the toolbar button runs it, and the file written.
+  void Save() {
+    ui().btnSave->trigger();
+    probe().WaitForTheSave();
   }
 
   QString CurrentName() { return ToQString(probe().Commands().CurrentName()); }
