@@ -24,10 +24,24 @@ struct ExchangedCard {
 
 enum class ExchangeFormat { kJson, kCsv };
 
-// JSON: an array with one object per card, members id, name, text, created
-// and status. CSV (RFC 4180): the header id,name,text,created,status, then
-// one record per card; a null is an empty field.
-std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format);
+// Writes cards in export's shape, one at a time as they come, into a text
+// that Finish ends and gives. JSON: an array with one object per card,
+// members id, name, text, created and status. CSV (RFC 4180): the header
+// id,name,text,created,status, then one record per card; a null is an empty
+// field.
+class CardWriter {
+ public:
+  explicit CardWriter(ExchangeFormat format);
+  void Write(const ExchangedCard& card);
+  std::string Finish() &&;
+
+ private:
+  void WriteJson(const ExchangedCard& card);
+
+  ExchangeFormat format_;
+  std::string text_;
+  size_t written_ = 0;
+};
 
 // Reads cards in export's shape, handing each to `take` in the input's order
 // as soon as it is read: CSV a record at a time, so that its cards are never
