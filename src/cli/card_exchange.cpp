@@ -39,25 +39,12 @@ std::optional<std::string> TakeJsonText(JsonValue& object, std::string_view memb
   return std::exchange(value->text, {});
 }
 
-// In pieces that grow with what was read, so that a short input costs little.
-std::string ReadWhole(const ReadPiece& read) {
-  std::string text;
-  for (size_t piece = size_t{64} << 10;; piece = std::max(piece, text.size())) {
-    const size_t had = text.size();
-    text.resize(had + piece);
-    const size_t taken = read(text.data() + had, piece);
-    text.resize(had + taken);
-    if (taken < piece) return text;
-  }
-}
-
-void ReadJson(const ReadPiece& read, const TakeCard& take) {
-  JsonValue document = ParseJson(ReadWhole(read));
-  if (document.kind != JsonValue::Kind::kArray) {
-    throw CommandError("The cards to import must be a JSON array of objects.");
-  }
+// The cards are taken as the array's elements come, so that the text and
+// its cards are never all held at once. What the text holds outside the
+// array's elements (a document that is no array) is known only at its end.
+void ReadJsonCards(const ReadPiece& read, const TakeCard& take) {
   size_t number = 0;
-  for (JsonValue& item : document.items) {
+  const auto take_element = [&](JsonValue&& item) {
     ++number;
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
     for (const std::string& name : item.member_names) {
@@ -70,6 +57,9 @@ void ReadJson(const ReadPiece& read, const TakeCard& take) {
     card.text = TakeJsonText(item, "text", number);
     card.created = TakeJsonText(item, "created", number);
     take(std::move(card));
+  };
+  if (ReadJson(read, take_element).kind != JsonValue::Kind::kArray) {
+    throw CommandError("The cards to import must be a JSON array of objects.");
   }
 }
 
@@ -153,7 +143,7 @@ std::string CardWriter::Finish() && {
 
 void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take) {
   if (format == ExchangeFormat::kJson) {
-    ReadJson(read, take);
+    ReadJsonCards(read, take);
   } else {
     ReadCsv(read, take);
   }

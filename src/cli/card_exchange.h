@@ -44,11 +44,12 @@ class CardWriter {
 };
 
 // Reads cards in export's shape, handing each to `take` in the input's order
-// as soon as it is read: CSV a record at a time, so that its cards are never
-// all held at once; JSON is read whole first. JSON members and CSV columns
-// other than those five are refused, as are values of the wrong kind; the
-// CSV header must name a name column. Failures raise CommandError naming the
-// card; the cards before it have been taken.
+// as soon as it is read, a record or an element at a time, so that the cards
+// are never all held at once. JSON members and CSV columns other than those
+// five are refused, as are values of the wrong kind; the CSV header must name
+// a name column. Failures raise CommandError naming the card; the cards
+// before it have been taken. A JSON text that is not JSON fails as such even
+// where a card before the fault failed (json.h's ReadJson).
 using TakeCard = std::function<void(ExchangedCard&& card)>;
 void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take);
 // The same from a whole text, into a list.

@@ -323,7 +323,9 @@ TEST_F(CliTest, InputThatCannotBeReadWholeIsRefusedAndNothingIsSaved) {
   const std::pair<std::vector<std::string>, std::string> cut_inputs[] = {
       {{"edit", "cards.data", "1", "--body-file", "-"}, std::string(1000, 'b')},
       {{"add", "cards.data", "Ann", "--body-file", "-"}, std::string(1000, 'b')},
-      {{"import", "cards.data", "-"}, records.substr(0, records.find("Card 51"))}};
+      {{"import", "cards.data", "-"}, records.substr(0, records.find("Card 51"))},
+      // The fault comes before the read error, which is still the one told.
+      {{"import", "cards.data", "-"}, "[x" + std::string(size_t{200} << 10, ' ')}};
   for (const auto& [arguments, sent] : cut_inputs) {
     SCOPED_TRACE(arguments[0]);
     const Connection connection = Connect();
