@@ -1,8 +1,10 @@
 #include "storage/binary_stream_format.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "storage/column_value.h"
+#include "storage/detached_table_save.h"
 #include "storage/first_failure.h"
 #include "storage/layout_version.h"
 #include "storage/record_sink.h"
@@ -10,10 +12,12 @@
 #include "storage/value_writer.h"
 #include "table/errors.h"
 #include "table/mem_table.h"
+#include "table/row_snapshot.h"
 #include "table/temporary_state.h"
 #include "text/byte_stream.h"
 #include "text/character_rules.h"
 #include "text/escaped_text.h"
+#include "text/memory_stream.h"
 #include "text/stream_errors.h"
 
 namespace notavo {
@@ -98,17 +102,6 @@ void OpenWithColumns(TzebCustomMemTable& table, const std::vector<ColumnDescript
   }
 }
 
-// Points the table's field access at no particular row again when a scope ends.
-class WorkingRowScope {
- public:
-  explicit WorkingRowScope(TzebCustomMemTable& table) : table_(table) {}
-  ~WorkingRowScope() { table_.WorkingRowOverride = nullptr; }
-  WorkingRowScope(const WorkingRowScope&) = delete;
-  WorkingRowScope& operator=(const WorkingRowScope&) = delete;
-
- private:
-  TzebCustomMemTable& table_;
-};
 
 // The rows of the record being read, newest version first. They are freed
 // with their blocks unless the record is handed over to the storage.
@@ -248,73 +241,62 @@ void TzebCustomBinaryStreamFormat::WriteDefinitions(TzebCustomMemTable& table) {
   writer_->WriteListEnd();
 }
 
+RecordListOptions TzebCustomBinaryStreamFormat::RecordOptions(
+    const TzebCustomMemTable& table) const {
+  RecordListOptions options;
+  options.TypeHeader = sfDataTypeHeader.Contains(sfSaveDataTypeHeader);
+  options.UnmodifiedRows = sfData.Contains(sfSaveData);
+  options.InsertedThenDeleted = sfDontFilterDeltas.Contains(sfSaveDontFilterDeltas);
+  options.OlderVersions = sfDeltas.Contains(sfSaveDeltas);
+  options.Limit = table.SaveLimit;
+  return options;
+}
+
+// Storage order has empty slots where rows were removed; the record list
+// passes them over.
+std::vector<TzebRow*> TzebCustomBinaryStreamFormat::RowsToSave(TzebCustomMemTable& table) const {
+  return sfUsingIndex.Contains(sfSaveUsingIndex) ? table.CurrentIndex().References
+                                                 : table.Common().Rows();
+}
+
 void TzebCustomBinaryStreamFormat::WriteRecords(TzebCustomMemTable& table) {
-  const std::vector<TField*> columns = ChosenColumns(table);
-  if (sfDataTypeHeader.Contains(sfSaveDataTypeHeader)) {
-    writer_->WriteListBegin();
-    writer_->WriteInteger(static_cast<int32_t>(columns.size()));
-    for (TField* field : columns) writer_->WriteInteger(static_cast<int32_t>(field->DataType()));
-    writer_->WriteListEnd();
-  }
-  writer_->WriteListBegin();
-  // Storage order has empty slots where rows were removed; they are passed over.
-  const std::vector<TzebRow*>& source = sfUsingIndex.Contains(sfSaveUsingIndex)
-                                            ? table.CurrentIndex().References
-                                            : table.Common().Rows();
-  const size_t count = source.size();
-  int written = 0;
+  writer_->Flush();
+  const RowSnapshot rows(table.Common(), RowsToSave(table));
   table.SavedCompletely = false;
-  for (size_t position = 0; position < count; ++position) {
-    if (table.SaveLimit > 0 && written == table.SaveLimit) break;
-    if (position % kProgressStep == 0) {
-      table.ReportProgress(static_cast<int>(position * 100 / count), mtpcSave);
-    }
-    TzebRow* row = source[position];
-    if (row == nullptr) continue;
-    table.WorkingRowOverride = row;
-    if (!ShouldWriteRecord(table, row)) continue;
-    writer_->WriteListBegin();
-    WriteRecordVersion(table, row, columns);
-    if (sfDeltas.Contains(sfSaveDeltas)) {
-      for (TzebRow* older = row->PriorVersion; older != nullptr; older = older->PriorVersion) {
-        table.WorkingRowOverride = older;
-        WriteRecordVersion(table, older, columns);
-      }
-    }
-    writer_->WriteListEnd();
-    ++written;
-  }
-  writer_->WriteListEnd();
-  table.SavedCompletely = !(table.SaveLimit > 0 && written == table.SaveLimit);
+  table.SavedCompletely = WriteRecordList(
+      *LayoutStream(), table, ChosenColumns(table), rows, RecordOptions(table),
+      [&table](TzebRow& row) { return table.AcceptRecord(&row, false); },
+      [&table](int percent) { table.ReportProgress(percent, mtpcSave); });
 }
 
-bool TzebCustomBinaryStreamFormat::ShouldWriteRecord(TzebCustomMemTable& table,
-                                                     TzebRow* row) const {
-  if (!table.AcceptRecord(row, false)) return false;
-  if (!sfData.Contains(sfSaveData) && row->RowStatus == rsUnmodified) return false;
-  if (!sfDontFilterDeltas.Contains(sfSaveDontFilterDeltas) && row->RowStatus == rsDeleted) {
-    const TzebRow* oldest = row;
-    while (oldest->PriorVersion != nullptr) oldest = oldest->PriorVersion;
-    if (oldest->RowStatus == rsInserted) return false;
+std::unique_ptr<DetachedTableSave> TzebCustomBinaryStreamFormat::DetachSave(
+    TzebCustomMemTable& table) {
+  if (sfAppend.Contains(sfSaveAppend) || sfAppend.Contains(sfSaveInsert) || OnCompress ||
+      OnBeforeSave || OnAfterSave || (table.Filtered() && !sfFiltered.Contains(sfSaveFiltered))) {
+    throw std::logic_error("A detached save writes a whole, plain layout of every row.");
   }
-  return true;
-}
-
-void TzebCustomBinaryStreamFormat::WriteRecordVersion(TzebCustomMemTable& table, TzebRow* row,
-                                                      const std::vector<TField*>& columns) {
-  writer_->WriteInteger(row->RowStatus);
-  for (TField* field : columns) {
-    const bool is_null = field->IsNull();
-    writer_->WriteBoolean(is_null);
-    if (!is_null) WriteColumnValue(*writer_, table, *field);
-  }
+  PickSaveColumns(table);
+  MemoryStream head;
+  writer_ = std::make_unique<ValueWriter>(head);
+  writer_->WriteSignature();
+  writer_->WriteInteger(kCurrentLayoutVersion);
+  WriteDefinitions(table);
+  writer_->Flush();
+  writer_.reset();
+  // A save lifts the filter: what hides a row then is its status alone.
+  const TzebRowStatuses statuses = table.VisibleStatuses;
+  return std::make_unique<DetachedTableSave>(
+      table, std::move(head.Buffer()), ChosenColumns(table),
+      std::make_unique<RowSnapshot>(table.Common(), RowsToSave(table)), RecordOptions(table),
+      [statuses](TzebRow& row) {
+        return statuses == 0 || (statuses & StatusBit(static_cast<TzebRowStatus>(row.RowStatus)));
+      });
 }
 
 void TzebCustomBinaryStreamFormat::EndSave(TzebCustomMemTable& table) {
   FirstFailure failure;
   if (writer_) failure.Run([&] { writer_->Flush(); });
   writer_.reset();
-  table.WorkingRowOverride = nullptr;
   if (!failure.Happened()) {
     TzebCustomStreamFormat::EndSave(table);
     return;
@@ -435,7 +417,7 @@ void TzebCustomBinaryStreamFormat::ReportLoadProgress(TzebCustomMemTable& table)
 
 void TzebCustomBinaryStreamFormat::ReadRecord(TzebCustomMemTable& table) {
   RecordVersions versions(table.Common());
-  WorkingRowScope working_row(table);
+  const WorkingRowScope working_row(table);
   if (layout_version_ < kFirstVersionWithRecordLists) {
     ReadRecordVersion(table, versions.NextVersion());
   } else {
@@ -459,7 +441,7 @@ void TzebCustomBinaryStreamFormat::ReadStatus(TzebRow* row) {
 }
 
 void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row) {
-  table.WorkingRowOverride = row;
+  table.SetWorkingRowOverride(row);
   const auto& fields = table.Fields();
   const bool with_null_flags = layout_version_ >= kFirstVersionWithNullFlags;
   for (size_t column = 0; column < fields.size(); ++column) {
@@ -558,14 +540,14 @@ void TzebCustomBinaryStreamFormat::OfferRecord(TzebCustomMemTable& table, TzebRo
   if (row->RowStatus == rsDeleted && !table.Common().EnableVersioning) return;
   WorkingRowScope working_row(table);
   streaming_->sink_failure.Run([&] {
-    table.WorkingRowOverride = row;
+    table.SetWorkingRowOverride(row);
     if (table.AcceptRecord(row, false)) streaming_->sink.Take(table, *row);
   });
 }
 
 void TzebCustomBinaryStreamFormat::EndLoad(TzebCustomMemTable& table) {
   reader_.reset();
-  table.WorkingRowOverride = nullptr;
+  table.SetWorkingRowOverride(nullptr);
   TzebCustomStreamFormat::EndLoad(table);
 }
 

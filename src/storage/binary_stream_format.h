@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "storage/column_description.h"
+#include "storage/record_list_writer.h"
 #include "storage/stream_format.h"
 #include "table/field_type.h"
 
 namespace notavo {
 
+class DetachedTableSave;
 struct TzebRow;
 class RecordSink;
 class StreamedRecord;
@@ -68,6 +70,15 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   // the sink saw it.
   void StreamTable(TzebCustomMemTable& table, ByteStream& stream, RecordSink& sink);
 
+  // Takes a save of the table at once, on the table's thread: the layout up
+  // to the records goes into memory and the rows to write are fixed as they
+  // stand, so that the file can be written on another thread while the table
+  // goes on changing (detached_table_save.h). Writes what SaveTable would,
+  // for a whole, plain layout: fails (std::logic_error) with sfSaveAppend or
+  // sfSaveInsert, OnCompress, OnBeforeSave or OnAfterSave, or a filtered table
+  // whose filter sfSaveFiltered does not lift.
+  std::unique_ptr<DetachedTableSave> DetachSave(TzebCustomMemTable& table);
+
   // The listed column at a position loads into the table column at the same position.
   void MapLoadColumn(TzebCustomMemTable& table, const std::string& label, int position,
                      int column_count, int& column_index) override;
@@ -85,9 +96,8 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
 
  private:
   std::vector<TField*> ChosenColumns(TzebCustomMemTable& table) const;
-  bool ShouldWriteRecord(TzebCustomMemTable& table, TzebRow* row) const;
-  void WriteRecordVersion(TzebCustomMemTable& table, TzebRow* row,
-                          const std::vector<TField*>& columns);
+  RecordListOptions RecordOptions(const TzebCustomMemTable& table) const;
+  std::vector<TzebRow*> RowsToSave(TzebCustomMemTable& table) const;
   void ReadColumnList(TzebCustomMemTable& table, std::vector<ColumnDescription>& created,
                       bool& had_entry);
   void ReadIndexList(TzebCustomMemTable& table);

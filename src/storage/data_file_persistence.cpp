@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "storage/data_file_dialogs.h"
+#include "storage/detached_table_save.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
+#include "storage/first_failure.h"
 #include "storage/history_index.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
@@ -30,26 +32,6 @@ constexpr char kDamagedExtension[] = ".damaged";
 constexpr std::chrono::seconds kLockPatience{10};
 // At start a held lock is far more likely another running copy than a save.
 constexpr std::chrono::seconds kLockPatienceAtStart{3};
-
-// By name, links followed: after a save that failed past its backup step the
-// backup is the data file under a second name, which is fine.
-bool NameTheSameFile(const std::string& first, const std::string& second) {
-  if (first == second) return true;
-  std::error_code error;
-  const auto first_path = std::filesystem::weakly_canonical(first, error);
-  if (error) return false;
-  const auto second_path = std::filesystem::weakly_canonical(second, error);
-  return !error && first_path == second_path;
-}
-
-// A file its owner made read-only is not to be replaced behind their back,
-// even where the folder would allow it (and root could write anything).
-void RefuseReadOnly(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IWUSR) != 0) return;
-  throw EFCreateError(
-      FormatMessage(kCannotCreateFile, {FullPathForMessage(path), std::strerror(EACCES)}));
-}
 
 }  // namespace
 
@@ -74,57 +56,33 @@ void DataFilePersistence::HoldLock(std::chrono::milliseconds patience) {
   lock_ = std::make_unique<DataFileLock>(DataFileName, patience);
 }
 
-void DataFilePersistence::SaveDataFile(BackupStep backup_step,
-                                       std::vector<CardVersion> replaced) {
+std::unique_ptr<DataFileSave> DataFilePersistence::PrepareSave(BackupStep backup_step,
+                                                               std::vector<CardVersion> replaced) {
   if (cards_.State() == TDataSetState::dsEdit || cards_.State() == TDataSetState::dsInsert) {
     cards_.Post();
   }
   if (!lock_) HoldLock(kLockPatience);
-  RemoveInterruptedSaves();
-  RefuseReadOnly(DataFileName);
-  RefuseReadOnly(BackupPathFor(DataFileName));
-  if (backup_step == BackupStep::kBackUpDataFile) BackUpDataFile(DataFileName);
-  KeepReplacedVersions(std::move(replaced));
-  SaveToFileWithFormat(cards_, DataFileName, &format_);
-  known_identity_ = IdentityOf(DataFileName);
-  CardsChanged = false;
+  return std::make_unique<DataFileSave>(DataFileName, backup_step, std::move(replaced),
+                                        HistoryBounds, format_.DetachSave(cards_));
 }
 
-void DataFilePersistence::KeepReplacedVersions(std::vector<CardVersion> replaced) {
-  if (replaced.empty()) return;
-  const TDateTime moment = Now();
-  for (CardVersion& version : replaced) version.Replaced = moment;
-  const std::optional<FileIdentity> data_file = IdentityOf(DataFileName);
-  AppendToHistory(HistoryPathFor(DataFileName), replaced, HistoryBounds,
-                  data_file ? data_file->Size : 0, moment,
-                  [this](const std::string& message) { dialogs_.ShowMessage(message); });
+void DataFilePersistence::SaveWritten(const DataFileSave& save) {
+  known_identity_ = save.WrittenIdentity();
+}
+
+void DataFilePersistence::SaveDataFile(BackupStep backup_step,
+                                       std::vector<CardVersion> replaced) {
+  const std::unique_ptr<DataFileSave> save = PrepareSave(backup_step, std::move(replaced));
+  FirstFailure failure;
+  failure.Run([&] { save->Write([this](int percent) { cards_.ReportProgress(percent, mtpcSave); }); });
+  for (const std::string& notice : save->Notices()) dialogs_.ShowMessage(notice);
+  failure.RethrowIfAny();
+  SaveWritten(*save);
+  CardsChanged = false;
 }
 
 bool DataFilePersistence::DataFileChangedElsewhere() const {
   return IdentityOf(DataFileName) != known_identity_;
-}
-
-// Only files this data file's own saves make: the lock keeps every other
-// writer away, so none of them is still being written.
-void DataFilePersistence::RemoveInterruptedSaves() {
-  RemoveInterruptedReplacements(DataFileName);
-  RemoveInterruptedReplacements(BackupPathFor(DataFileName));
-  RemoveInterruptedReplacements(HistoryPathFor(DataFileName), LinkHandling::kReplaceTheLink);
-  RemoveInterruptedReplacements(HistoryIndexPathFor(HistoryPathFor(DataFileName)),
-                                LinkHandling::kReplaceTheLink);
-}
-
-void DataFilePersistence::BackUpDataFile(const std::string& path) {
-  const std::string backup = BackupPathFor(path);
-  if (NameTheSameFile(path, backup)) {
-    throw Exception(FormatMessage(
-        "The data file %s cannot be kept as its own backup. Give it a name that does not end "
-        "in .backup.",
-        {PathInMessage(path)}));
-  }
-  if (!FileExists(path)) return;
-  CheckCopyEnds(path, backup);
-  ReplaceWithCopyOf(backup, path, CopyMethod::kShareWherePossible);
 }
 
 bool DataFilePersistence::LoadDataFile() {
@@ -146,7 +104,7 @@ void DataFilePersistence::LoadDataFileAtStart() {
     RequestTermination();
     return;
   }
-  RemoveInterruptedSaves();
+  RemoveInterruptedSaves(DataFileName);
   if (!FileExists(DataFileName)) {
     OfferBackupRestore(FormatMessage("Data file %s not found", {PathInMessage(DataFileName)}));
     return;

@@ -9,6 +9,7 @@
 
 #include "storage/binary_stream_format.h"
 #include "storage/data_file_lock.h"
+#include "storage/data_file_save.h"
 #include "storage/file_identity.h"
 #include "storage/history_file.h"
 
@@ -26,13 +27,6 @@ std::string BackupPathFor(std::string_view data_file_name);
 // Where a data file that could not be loaded is kept when its backup is
 // copied over it: the data file's path with ".damaged" appended.
 std::string DamagedCopyPathFor(std::string_view data_file_name);
-
-// Whether a save keeps the data file it replaces as the backup.
-enum class BackupStep {
-  kBackUpDataFile,  // the backup becomes the data file's previous version
-  kKeepBackup,      // the data file is not a save of the user's (another
-                    // program's, kept elsewhere): the backup stays as it is
-};
 
 // Keeps the card table in its data file: every save first keeps the data
 // file as its backup, and at start a data file that is missing or cannot be
@@ -62,35 +56,32 @@ class DataFilePersistence {
   // the persistence ends or takes it again. Fails as DataFileLock does.
   void HoldLock(std::chrono::milliseconds patience);
 
-  // Posts a pending edit of the card table, keeps the data file as its
-  // backup (unless told to keep the backup as it is) and writes the card
-  // table to the data file, which keeps its previous content until the new
-  // one is complete; removes what interrupted saves left behind. Failures
-  // are raised; the data file and the backup are then as they were after the
-  // step that failed, and CardsChanged keeps its value. A data file or
-  // backup without its owner's write permission is not replaced:
-  // EFCreateError "Cannot create file \"%s\". %s" names it.
-  //
-  // `replaced` are the versions of cards the data file holds and this save
-  // replaces or leaves out; they are appended to the history file
-  // (HistoryPathFor), stamped with the save's moment, and on the device
-  // before the data file is replaced, so that every version the data file
-  // held is in the one or the other. A failed append fails the save.
+  // Posts a pending edit of the card table and takes a save of it as it
+  // stands, for writing on another thread while the table goes on changing
+  // (data_file_save.h): the backup step, and `replaced`, the versions of
+  // cards the data file holds and this save replaces or leaves out, which
+  // the save appends to the history file (HistoryPathFor) before the data
+  // file is replaced, so that every version the data file held is in the one
+  // or the other. Takes the data file's lock first when it is not held (fails
+  // as HoldLock does). Until the save is destroyed the table cannot be
+  // emptied or loaded (row_snapshot.h).
+  std::unique_ptr<DataFileSave> PrepareSave(BackupStep backup_step,
+                                            std::vector<CardVersion> replaced);
+  // Once a prepared save was written: the data file is now the one it wrote.
+  // CardsChanged is the caller's to clear, as changes made while the save was
+  // written are not in it.
+  void SaveWritten(const DataFileSave& save);
+
+  // A prepared save written at once, its progress reported through the
+  // table (mtpcSave): the data file keeps its previous content until the new
+  // one is complete, and what interrupted saves left is removed. Failures are raised; the data file and the backup are then as
+  // they were after the step that failed, and CardsChanged keeps its value.
+  // Notices of the history are shown through the dialogs.
   void SaveDataFile(BackupStep backup_step = BackupStep::kBackUpDataFile,
                     std::vector<CardVersion> replaced = {});
 
   // How much the history file keeps; the defaults until the caller sets them.
   HistoryLimits HistoryBounds;
-
-  // Makes the backup of the file at path its exact previous content: the
-  // same file under the backup's name where the file system allows and the
-  // file is private (the save replaces the data file by a new one, so
-  // nothing is copied), else a private copy; the old backup is replaced only
-  // by a complete new one. Nothing when
-  // no file is at path. A path whose backup path names the file itself (a
-  // name ending in ".backup") is refused before anything happens, as the
-  // backup would delete the data file.
-  void BackUpDataFile(const std::string& path);
 
   // Closes the card table, which empties it, and loads the data file. False
   // on any failure, leaving the table as the failed load left it.
@@ -130,8 +121,6 @@ class DataFilePersistence {
   void RequestTermination();
   void KeepDamagedDataFile();
   void StartAnewFromDamagedFile(WayOutAnswer answer);
-  void RemoveInterruptedSaves();
-  void KeepReplacedVersions(std::vector<CardVersion> replaced);
 
   TzebCustomMemTable& cards_;
   DataFileDialogs& dialogs_;

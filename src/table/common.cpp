@@ -6,6 +6,7 @@
 
 #include "table/errors.h"
 #include "table/field.h"
+#include "table/row_snapshot.h"
 #include "table/var_block.h"
 
 namespace notavo {
@@ -329,8 +330,24 @@ void TzebCommon::UnstoreRow(TzebRow* row) {
   rows_[static_cast<size_t>(row->SlotId)] = nullptr;
 }
 
+void TzebCommon::KeepBeforeRewrite(TzebRow* row) {
+  if (snapshot_ != nullptr) snapshot_->KeepBeforeRewrite(row);
+}
+
+void TzebCommon::FreeRemovedRow(TzebRow* row) {
+  if (snapshot_ != nullptr && snapshot_->TakeRemovedRow(row)) return;
+  FreeRow(row, RowParts::kWithBlocksAndVersions);
+}
+
+void TzebCommon::RefuseEmptyingWhileSnapshotReads() const {
+  if (snapshot_ != nullptr) {
+    throw EMemTableError("The rows cannot be emptied while they are being saved.");
+  }
+}
+
 void TzebCommon::ClearRows() {
   StorageLock lock(*this);
+  RefuseEmptyingWhileSnapshotReads();
   for (TzebRow* row : rows_) FreeRow(row, RowParts::kWithBlocksAndVersions);
   rows_.clear();
   // Only stored rows and their versions hold what a load put in the arenas.

@@ -14,6 +14,7 @@
 
 namespace notavo {
 
+class RowSnapshot;
 class TzebCustomMemTable;
 
 inline constexpr int ZEB_MAX_FIELDS = 256;
@@ -100,7 +101,11 @@ class TzebCommon {
   // identifiers are used up.
   void AddRow(TzebRow* row);
   void UnstoreRow(TzebRow* row);
+  // Frees every row; fails (EMemTableError) while a snapshot reads them.
   void ClearRows();
+  // Fails as ClearRows does while a snapshot reads the rows, for a caller
+  // that must know before it changes anything.
+  void RefuseEmptyingWhileSnapshotReads() const;
   // Whether storing one more row would use up the unique identifiers.
   bool UniqueIdsExhaustedByNextRow() const;
   const std::vector<TzebRow*>& Rows() const { return rows_; }
@@ -109,6 +114,16 @@ class TzebCommon {
   void AppendStoredRow(TzebRow* row);
   // Makes room for this many rows at once, ahead of a load.
   void ReserveRows(size_t count) { rows_.reserve(count); }
+
+  // --- the snapshot reading the rows from another thread (row_snapshot.h)
+  RowSnapshot* Snapshot() const { return snapshot_; }
+  // Called by the snapshot as it begins (itself) and ends (null).
+  void SetSnapshot(RowSnapshot* snapshot) { snapshot_ = snapshot; }
+  // Under the lock, before a stored row is rewritten in place.
+  void KeepBeforeRewrite(TzebRow* row);
+  // Under the lock, for a stored row just removed: frees it as a delete does
+  // (blocks and versions), unless the snapshot still reads it.
+  void FreeRemovedRow(TzebRow* row);
 
   // --- value blocks
   // A block holding a copy of the bytes: while a load reads records, from
@@ -176,6 +191,7 @@ class TzebCommon {
   bool loading_blocks_ = false;
   std::vector<TzebRow*> rows_;
   std::vector<int32_t> free_slots_;
+  RowSnapshot* snapshot_ = nullptr;
   std::vector<TzebCustomMemTable*> attached_tables_;
 
   int field_count_ = 0;

@@ -123,6 +123,7 @@ void TzebCustomMemTable::InternalClose() {
 }
 
 void TzebCustomMemTable::EmptyTable() {
+  common_->RefuseEmptyingWhileSnapshotReads();
   ReportProgress(0, mtpcEmpty);
   DisableControls();
   try {
@@ -214,6 +215,7 @@ void TzebCustomMemTable::InternalPost() {
     }
     const int before = row_cursor_;
     MaintainIndexes(IndexChange::kEdit, before, buffer, stored);
+    common_->KeepBeforeRewrite(stored);
     common_->MoveVarData(buffer, stored);
     ++rows_version_;
     stored->RowFlags |= TzebRow::kStoredFlag;
@@ -253,6 +255,7 @@ void TzebCustomMemTable::InternalDelete() {
   if (CurrentIndex().Count() == count_before - 1 && pending_reposition_pos_ == before)
     row_changes_.Record(rows_version_, {before, -1, stored->SlotId});
   if (common_->EnableVersioning) {
+    common_->KeepBeforeRewrite(stored);
     stored->PriorVersion = common_->CloneRow(stored, true);
     stored->RowStatus = rsDeleted;
     stored->TransLevel = common_->TransLevel;
@@ -260,7 +263,7 @@ void TzebCustomMemTable::InternalDelete() {
     return;
   }
   common_->UnstoreRow(stored);
-  common_->FreeRow(stored, TzebCommon::RowParts::kWithBlocksAndVersions);
+  common_->FreeRemovedRow(stored);
 }
 
 void TzebCustomMemTable::DoAfterPost() {

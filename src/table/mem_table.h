@@ -174,11 +174,13 @@ class TzebCustomMemTable : public TDataSet {
   // A bookmark of a stored row, for GotoBookmark.
   TBookmark BookmarkOf(TzebRow* row);
 
-  // While set, every field read and write targets this row instead of the
-  // current record: the file format sets it around writing or reading a row
-  // directly and resets it to null when done (also on failure, through a
-  // scope); nothing else sets it.
-  TzebRow* WorkingRowOverride = nullptr;
+  // While set, every field read and write of the calling thread targets
+  // this row instead of the current record; null ends it. The file format
+  // sets it around writing or reading a row directly and ends it when done
+  // (also on failure, through a scope); nothing else sets it. It belongs to
+  // the thread that set it, so a save writing rows on another thread never
+  // turns the window's reads, and a thread holds one at a time, for one table.
+  void SetWorkingRowOverride(TzebRow* row);
   bool SuppressReadOnlyCheck = false;
   bool KeepLoadedAutoInc = false;
 
@@ -304,6 +306,19 @@ class TzebCustomMemTable : public TDataSet {
   // The last few one-row changes, each with the RowsVersion it brought.
   RowChangeJournal row_changes_;
   FilterRecordEvent on_filter_record_;
+};
+
+// Ends the calling thread's working-row override (SetWorkingRowOverride)
+// when a scope ends, also on failure.
+class WorkingRowScope {
+ public:
+  explicit WorkingRowScope(TzebCustomMemTable& table) : table_(table) {}
+  ~WorkingRowScope() { table_.SetWorkingRowOverride(nullptr); }
+  WorkingRowScope(const WorkingRowScope&) = delete;
+  WorkingRowScope& operator=(const WorkingRowScope&) = delete;
+
+ private:
+  TzebCustomMemTable& table_;
 };
 
 }  // namespace notavo

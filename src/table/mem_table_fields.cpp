@@ -49,8 +49,22 @@ TzebCommon::ValueKind ValueKindOf(const TField& field) {
 
 // ---------------------------------------------------------------- working row and field access
 
+namespace {
+
+struct WorkingRowOverride {
+  const TzebCustomMemTable* table = nullptr;
+  TzebRow* row = nullptr;
+};
+thread_local WorkingRowOverride working_row_override;
+
+}  // namespace
+
+void TzebCustomMemTable::SetWorkingRowOverride(TzebRow* row) {
+  working_row_override = {row != nullptr ? this : nullptr, row};
+}
+
 TzebRow* TzebCustomMemTable::WorkingRow() {
-  if (WorkingRowOverride != nullptr) return WorkingRowOverride;
+  if (working_row_override.table == this) return working_row_override.row;
   switch (State()) {
     case TDataSetState::dsBrowse:
       return IsEmpty() ? nullptr : ActiveBuffer();
