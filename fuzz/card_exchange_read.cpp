@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/card_exchange.h"
 #include "cli/cli_errors.h"
@@ -17,7 +19,9 @@ void RoundTrip(std::string_view text, notavo::cli::ExchangeFormat format) {
   } catch (const notavo::cli::CommandError&) {
     return;
   }
-  const auto again = notavo::cli::ReadCards(notavo::cli::WriteCards(cards, format), format);
+  notavo::cli::CardWriter writer(format);
+  for (const notavo::cli::ExchangedCard& card : cards) writer.Write(card);
+  const auto again = notavo::cli::ReadCards(std::move(writer).Finish(), format);
   if (again.size() != cards.size()) __builtin_trap();
   for (size_t i = 0; i < cards.size(); ++i) {
     if (again[i].name != cards[i].name || again[i].text != cards[i].text) __builtin_trap();

@@ -27,36 +27,6 @@ void AppendJsonText(std::string& out, const std::optional<std::string>& text) {
   }
 }
 
-std::string WriteJson(const std::vector<ExchangedCard>& cards) {
-  if (cards.empty()) return "[]\n";
-  std::string out = "[\n";
-  for (size_t index = 0; index < cards.size(); ++index) {
-    const ExchangedCard& card = cards[index];
-    out += "  {\"id\": ";
-    out += card.id ? std::to_string(*card.id) : "null";
-    out += ", \"name\": ";
-    AppendJsonText(out, card.name);
-    out += ", \"text\": ";
-    AppendJsonText(out, card.text);
-    out += ", \"created\": ";
-    AppendJsonText(out, card.created);
-    out += ", \"status\": " + std::to_string(card.status) + "}";
-    out += index + 1 < cards.size() ? ",\n" : "\n";
-  }
-  return out + "]\n";
-}
-
-std::string WriteCsv(const std::vector<ExchangedCard>& cards) {
-  std::string out;
-  AppendCsvRecord(out, CsvRecord(kColumns.begin(), kColumns.end()));
-  for (const ExchangedCard& card : cards) {
-    AppendCsvRecord(
-        out, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
-              card.text.value_or(""), card.created.value_or(""), std::to_string(card.status)});
-  }
-  return out;
-}
-
 // Takes the member's text out of the object: the document shrinks as its
 // cards go into the table.
 std::optional<std::string> TakeJsonText(JsonValue& object, std::string_view member,
@@ -69,25 +39,12 @@ std::optional<std::string> TakeJsonText(JsonValue& object, std::string_view memb
   return std::exchange(value->text, {});
 }
 
-// In pieces that grow with what was read, so that a short input costs little.
-std::string ReadWhole(const ReadPiece& read) {
-  std::string text;
-  for (size_t piece = size_t{64} << 10;; piece = std::max(piece, text.size())) {
-    const size_t had = text.size();
-    text.resize(had + piece);
-    const size_t taken = read(text.data() + had, piece);
-    text.resize(had + taken);
-    if (taken < piece) return text;
-  }
-}
-
-void ReadJson(const ReadPiece& read, const TakeCard& take) {
-  JsonValue document = ParseJson(ReadWhole(read));
-  if (document.kind != JsonValue::Kind::kArray) {
-    throw CommandError("The cards to import must be a JSON array of objects.");
-  }
+// The cards are taken as the array's elements come, so that the text and
+// its cards are never all held at once. What the text holds outside the
+// array's elements (a document that is no array) is known only at its end.
+void ReadJsonCards(const ReadPiece& read, const TakeCard& take) {
   size_t number = 0;
-  for (JsonValue& item : document.items) {
+  const auto take_element = [&](JsonValue&& item) {
     ++number;
     if (item.kind != JsonValue::Kind::kObject) FailCard(number, "it is not a JSON object.");
     for (const std::string& name : item.member_names) {
@@ -100,6 +57,9 @@ void ReadJson(const ReadPiece& read, const TakeCard& take) {
     card.text = TakeJsonText(item, "text", number);
     card.created = TakeJsonText(item, "created", number);
     take(std::move(card));
+  };
+  if (ReadJson(read, take_element).kind != JsonValue::Kind::kArray) {
+    throw CommandError("The cards to import must be a JSON array of objects.");
   }
 }
 
@@ -146,13 +106,44 @@ void ReadCsv(const ReadPiece& read, const TakeCard& take) {
 
 }  // namespace
 
-std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format) {
-  return format == ExchangeFormat::kJson ? WriteJson(cards) : WriteCsv(cards);
+CardWriter::CardWriter(ExchangeFormat format) : format_(format) {
+  if (format_ == ExchangeFormat::kCsv) {
+    AppendCsvRecord(text_, CsvRecord(kColumns.begin(), kColumns.end()));
+  }
+}
+
+void CardWriter::Write(const ExchangedCard& card) {
+  if (format_ == ExchangeFormat::kJson) {
+    WriteJson(card);
+  } else {
+    AppendCsvRecord(
+        text_, {card.id ? std::to_string(*card.id) : "", card.name.value_or(""),
+                card.text.value_or(""), card.created.value_or(""), std::to_string(card.status)});
+  }
+  ++written_;
+}
+
+void CardWriter::WriteJson(const ExchangedCard& card) {
+  text_ += written_ == 0 ? "[\n" : ",\n";
+  text_ += "  {\"id\": ";
+  text_ += card.id ? std::to_string(*card.id) : "null";
+  text_ += ", \"name\": ";
+  AppendJsonText(text_, card.name);
+  text_ += ", \"text\": ";
+  AppendJsonText(text_, card.text);
+  text_ += ", \"created\": ";
+  AppendJsonText(text_, card.created);
+  text_ += ", \"status\": " + std::to_string(card.status) + "}";
+}
+
+std::string CardWriter::Finish() && {
+  if (format_ == ExchangeFormat::kJson) text_ += written_ == 0 ? "[]\n" : "\n]\n";
+  return std::move(text_);
 }
 
 void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take) {
   if (format == ExchangeFormat::kJson) {
-    ReadJson(read, take);
+    ReadJsonCards(read, take);
   } else {
     ReadCsv(read, take);
   }

@@ -24,17 +24,32 @@ struct ExchangedCard {
 
 enum class ExchangeFormat { kJson, kCsv };
 
-// JSON: an array with one object per card, members id, name, text, created
-// and status. CSV (RFC 4180): the header id,name,text,created,status, then
-// one record per card; a null is an empty field.
-std::string WriteCards(const std::vector<ExchangedCard>& cards, ExchangeFormat format);
+// Writes cards in export's shape, one at a time as they come, into a text
+// that Finish ends and gives. JSON: an array with one object per card,
+// members id, name, text, created and status. CSV (RFC 4180): the header
+// id,name,text,created,status, then one record per card; a null is an empty
+// field.
+class CardWriter {
+ public:
+  explicit CardWriter(ExchangeFormat format);
+  void Write(const ExchangedCard& card);
+  std::string Finish() &&;
+
+ private:
+  void WriteJson(const ExchangedCard& card);
+
+  ExchangeFormat format_;
+  std::string text_;
+  size_t written_ = 0;
+};
 
 // Reads cards in export's shape, handing each to `take` in the input's order
-// as soon as it is read: CSV a record at a time, so that its cards are never
-// all held at once; JSON is read whole first. JSON members and CSV columns
-// other than those five are refused, as are values of the wrong kind; the
-// CSV header must name a name column. Failures raise CommandError naming the
-// card; the cards before it have been taken.
+// as soon as it is read, a record or an element at a time, so that the cards
+// are never all held at once. JSON members and CSV columns other than those
+// five are refused, as are values of the wrong kind; the CSV header must name
+// a name column. Failures raise CommandError naming the card; the cards
+// before it have been taken. A JSON text that is not JSON fails as such even
+// where a card before the fault failed (json.h's ReadJson).
 using TakeCard = std::function<void(ExchangedCard&& card)>;
 void ReadCards(const ReadPiece& read, ExchangeFormat format, const TakeCard& take);
 // The same from a whole text, into a list.

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "cards/card_commands.h"
@@ -18,12 +20,14 @@
 #include "cli/cli_errors.h"
 #include "cli/local_time_text.h"
 #include "cli/utf8_text.h"
+#include "query/locate_key.h"
 #include "storage/binary_stream_format.h"
 #include "storage/data_file_dialogs.h"
 #include "storage/data_file_persistence.h"
 #include "storage/file_helpers.h"
 #include "storage/file_stream.h"
 #include "storage/history_file.h"
+#include "storage/record_sink.h"
 #include "storage/salvage.h"
 #include "storage/table_format_io.h"
 #include "table/errors.h"
@@ -44,6 +48,26 @@ class NoQuestions : public DataFileDialogs {
   void ShowMessage(const std::string& text) override { std::cerr << MessageToUtf8(text) << '\n'; }
   void RequestTermination() override {}
 };
+
+// A reading command's part in a data file read a card at a time: `prepare`
+// sets what the cards must pass, `take` sees each card that passes.
+class CardSink final : public RecordSink {
+ public:
+  using Preparation = std::function<void()>;
+  using Visit = std::function<void(TzebRow& row)>;
+
+  CardSink(Preparation prepare, Visit take) : prepare_(std::move(prepare)), take_(std::move(take)) {}
+  void Begin(TzebCustomMemTable& /*table*/) override { prepare_(); }
+  void Take(TzebCustomMemTable& /*table*/, TzebRow& row) override { take_(row); }
+
+ private:
+  Preparation prepare_;
+  Visit take_;
+};
+
+CommandError NoCardWithId(int32_t id) {
+  return CommandError("No card has the ID " + std::to_string(id) + ".");
+}
 
 // Long enough for another copy's save of a large card file; the window
 // holds the lock for as long as it runs, and is named after this wait.
@@ -74,6 +98,16 @@ class CardFile {
     Lock();
     Load();
   }
+  // Reads the data file as Load does, with the same checks and failures,
+  // but a card at a time: the table keeps the file's columns and no card
+  // (record_sink.h). A failure of `prepare` or `take` is raised once the
+  // file was read whole without one of its own, as if it had been loaded
+  // first; `take` reads its card through Field() until it returns.
+  void ReadEachCard(CardSink::Preparation prepare, CardSink::Visit take) {
+    cards_->Close();
+    CardSink sink(std::move(prepare), std::move(take));
+    StreamFromFileWithFormat(*cards_, persistence_.DataFileName, persistence_.Format(), sink);
+  }
   // `replaced` are the versions of cards this save replaces or deletes,
   // taken before the command changed them; they go to the history.
   void Save(std::vector<CardVersion> replaced = {}) {
@@ -87,8 +121,7 @@ class CardFile {
 
   // Moves to the card with the ID, or fails.
   void GoToCard(int32_t id) {
-    if (!commands_.LocateCardById(id))
-      throw CommandError("No card has the ID " + std::to_string(id) + ".");
+    if (!commands_.LocateCardById(id)) throw NoCardWithId(id);
   }
 
   // The names of all cards, compared as they are: letter case counts.
@@ -177,36 +210,50 @@ std::string Create(const CommandLine& command) {
   return {};
 }
 
+// The reading commands read the file a card at a time. Their output is
+// gathered and printed only once the whole file was read: a file found
+// damaged at its end prints nothing but the failure.
 std::string Check(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
-  return std::to_string(file.Cards().RecordCount()) + " cards\n";
+  size_t count = 0;
+  file.ReadEachCard([] {}, [&count](TzebRow& /*row*/) { ++count; });
+  return std::to_string(count) + " cards\n";
 }
 
 std::string List(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
   TzebMemTable& cards = file.Cards();
-  if (command.search) {
-    CardCommands(cards).Search(CheckedUtf8(*command.search, "The search text"),
-                               command.search_field);
-  } else if (command.filter) {
-    cards.SetFilter(CheckedUtf8(*command.filter, "The filter expression"));
-    cards.SetFiltered(true);
-  }
+  const auto narrow = [&] {
+    if (command.search) {
+      CardCommands(cards).Search(CheckedUtf8(*command.search, "The search text"),
+                                 command.search_field);
+    } else if (command.filter) {
+      cards.SetFilter(CheckedUtf8(*command.filter, "The filter expression"));
+      cards.SetFiltered(true);
+    }
+  };
   std::string out;
-  for (cards.First(); !cards.Eof(); cards.Next()) {
+  file.ReadEachCard(narrow, [&](TzebRow& /*row*/) {
     out += file.Field(kCardId).AsString() + '\t' +
            EscapeControlCharacters(file.Field(kCardName).AsString()) + '\n';
-  }
+  });
   return out;
 }
 
+// The first card with the ID, compared as the window's Locate compares it.
 std::string Show(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
-  file.GoToCard(*command.id);
-  return file.Field(kCardText).AsString();
+  std::unique_ptr<LocateKey> key;
+  std::optional<std::string> text;
+  const auto make_key = [&] {
+    key = std::make_unique<LocateKey>(file.Cards(), kCardId,
+                                      std::vector<Variant>{Variant(int64_t{*command.id})}, 0);
+  };
+  file.ReadEachCard(make_key, [&](TzebRow& row) {
+    if (!text && key->Matches(row)) text = file.Field(kCardText).AsString();
+  });
+  if (!text) throw NoCardWithId(*command.id);
+  return std::move(*text);
 }
 
 std::string Add(const CommandLine& command) {
@@ -259,20 +306,19 @@ std::string Delete(const CommandLine& command) {
 
 std::string Export(const CommandLine& command) {
   CardFile file(command.data_file);
-  file.Load();
-  TzebMemTable& cards = file.Cards();
-  std::vector<ExchangedCard> exported;
-  for (cards.First(); !cards.Eof(); cards.Next()) {
-    ExchangedCard& card = exported.emplace_back();
+  CardWriter writer(command.format.value_or(ExchangeFormat::kJson));
+  file.ReadEachCard([] {}, [&](TzebRow& row) {
+    ExchangedCard card;
     TField& id = file.Field(kCardId);
     if (!id.IsNull()) card.id = id.AsInteger();
     card.name = TextOrNull(file.Field(kCardName));
     card.text = TextOrNull(file.Field(kCardText));
     TField& created = file.Field(kCardDateCreated);
     if (!created.IsNull()) card.created = FormatLocalTime(created.AsDateTime());
-    card.status = cards.ActiveBuffer()->RowStatus;
-  }
-  return WriteCards(exported, command.format.value_or(ExchangeFormat::kJson));
+    card.status = row.RowStatus;
+    writer.Write(card);
+  });
+  return std::move(writer).Finish();
 }
 
 ExchangeFormat ImportFormat(const CommandLine& command) {

@@ -1,13 +1,13 @@
 #include "cli/json.h"
 
+#include <algorithm>
+#include <exception>
 #include <utility>
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_errors.h"
-#include "cli/utf8_text.h"
-#include "text/utf8.h"
+#include "cli/json_text.h"
 
 namespace notavo::cli {
 
@@ -19,17 +19,9 @@ constexpr size_t kDeepestNesting = 100;
 // nlohmann's error for a number beyond the range of a double.
 constexpr int kNumberOverflow = 406;
 
-[[noreturn]] void Fail(std::string_view text, size_t at, std::string_view what) {
-  size_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < at; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  throw CommandError("Invalid JSON at line " + std::to_string(line) + ", column " +
-                     std::to_string(at - line_start + 1) + ": " + std::string(what) + ".");
+[[noreturn]] void Fail(const JsonText& text, size_t at, std::string_view what) {
+  throw CommandError("Invalid JSON at line " + std::to_string(text.LineOf(at)) + ", column " +
+                     std::to_string(text.ColumnOf(at)) + ": " + std::string(what) + ".");
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -43,8 +35,8 @@ std::string_view LexerWords(std::string_view message) {
   return message.substr(0, message.find("; last read: "));
 }
 
-size_t SkipBlanks(std::string_view text, size_t at) {
-  while (at < text.size() &&
+size_t SkipBlanks(JsonText& text, size_t at) {
+  while (text.Has(at) &&
          (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
     ++at;
   }
@@ -59,25 +51,35 @@ bool StartsNumber(char c) {
   return c == '-' || IsDigit(c);
 }
 
-size_t SkipDigits(std::string_view text, size_t at) {
-  while (at < text.size() && IsDigit(text[at])) ++at;
+size_t SkipDigits(JsonText& text, size_t at) {
+  while (text.Has(at) && IsDigit(text[at])) ++at;
   return at;
 }
 
-size_t StringEnd(std::string_view text, size_t at) {
-  for (++at; at < text.size() && text[at] != '"'; ++at) {
-    if (text[at] == '\\') ++at;
+// A string holds the whole of a card's body, so it is searched for its
+// closing quote in runs, not byte by byte.
+size_t StringEnd(JsonText& text, size_t at) {
+  for (++at; text.Has(at);) {
+    const std::string_view had = text.From(at);
+    const size_t stop = had.find_first_of("\"\\");
+    if (stop == std::string_view::npos) {
+      at += had.size();
+    } else if (had[stop] == '"') {
+      return at + stop + 1;
+    } else {
+      at += stop + 2;  // past the backslash and the character it escapes
+    }
   }
   return at + 1;
 }
 
-size_t NumberEnd(std::string_view text, size_t at) {
+size_t NumberEnd(JsonText& text, size_t at) {
   if (text[at] == '-') ++at;
   at = text[at] == '0' ? at + 1 : SkipDigits(text, at);
-  if (at < text.size() && text[at] == '.') at = SkipDigits(text, at + 1);
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+  if (text.Has(at) && text[at] == '.') at = SkipDigits(text, at + 1);
+  if (text.Has(at) && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (text.Has(at) && (text[at] == '+' || text[at] == '-')) ++at;
     at = SkipDigits(text, at);
   }
   return at;
@@ -91,7 +93,7 @@ JsonValue OfKind(JsonValue::Kind kind) {
 
 // Where the token at `at` ends. The parser has accepted it already, so it is
 // well formed and needs no checking here.
-size_t TokenEnd(std::string_view text, size_t at) {
+size_t TokenEnd(JsonText& text, size_t at) {
   const char first = text[at];
   if (first == '"') return StringEnd(text, at);
   if (StartsNumber(first)) return NumberEnd(text, at);
@@ -108,13 +110,16 @@ size_t TokenEnd(std::string_view text, size_t at) {
 // the last accepted token, as a hand-written parser would.
 class JsonReader {
  public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
+  // `take`, when given, receives each element of an outermost array as soon
+  // as it is complete, in place of the array keeping it.
+  JsonReader(JsonText& text, const TakeJsonElement& take) : text_(text), take_(take) {}
 
   // The value read, once the parser is done; the parser stops at a NUL byte
   // as if the text ended there, which the tool does not.
   JsonValue Finish() {
     const size_t rest = SkipBlanks(text_, at_);
-    if (rest != text_.size()) Fail(text_, rest, "unexpected text after the value");
+    if (text_.Has(rest)) Fail(text_, rest, "unexpected text after the value");
+    if (take_failure_) std::rethrow_exception(take_failure_);
     return std::move(result_);
   }
 
@@ -156,7 +161,8 @@ class JsonReader {
       CheckDepth(ValueStart());
       Fail(text_, SkipBlanks(text_, ValueStart()), "a number is too large");
     }
-    FailAfterLastToken(std::min(bytes_read - 1, text_.size()), LexerWords(error.what()));
+    const size_t last_read = bytes_read - 1;
+    FailAfterLastToken(text_.Has(last_read) ? last_read : text_.Size(), LexerWords(error.what()));
   }
 
  private:
@@ -165,6 +171,7 @@ class JsonReader {
   // Moves past the token of the event at hand, and any comma or colon before
   // it, and gives where the token starts.
   size_t FollowToken() {
+    text_.Release(at_);
     const size_t start = SkipBlanks(text_, ValueStart());
     at_ = TokenEnd(text_, start);
     return start;
@@ -174,7 +181,7 @@ class JsonReader {
   // else after the blanks.
   size_t ValueStart() const {
     const size_t at = SkipBlanks(text_, at_);
-    const bool separator = at < text_.size() && (text_[at] == ',' || text_[at] == ':');
+    const bool separator = text_.Has(at) && (text_[at] == ',' || text_[at] == ':');
     return separator ? at + 1 : at;
   }
 
@@ -185,10 +192,22 @@ class JsonReader {
   void Add(JsonValue value) {
     if (open_.empty()) {
       result_ = std::move(value);
+    } else if (take_ && open_.size() == 1 && open_.front().kind == JsonValue::Kind::kArray) {
+      Hand(std::move(value));
     } else {
       open_.back().items.push_back(std::move(value));
     }
     last_ = Event::kValue;
+  }
+
+  // take's first failure is kept for Finish, and take sees nothing after it.
+  void Hand(JsonValue&& element) {
+    if (take_failure_) return;
+    try {
+      take_(std::move(element));
+    } catch (...) {
+      take_failure_ = std::current_exception();
+    }
   }
 
   bool AddScalar(JsonValue value) {
@@ -202,7 +221,7 @@ class JsonReader {
     CheckDepth(ValueStart());
     const size_t start = FollowToken();
     JsonValue number = OfKind(JsonValue::Kind::kNumber);
-    number.text = text_.substr(start, at_ - start);
+    number.text = text_.Part(start, at_);
     Add(std::move(number));
     return true;
   }
@@ -227,7 +246,7 @@ class JsonReader {
   // read to the end.
   [[noreturn]] void FailAfterLastToken(size_t error_at, std::string_view error) const {
     const size_t next = SkipBlanks(text_, at_);
-    const bool comma = next < text_.size() && text_[next] == ',';
+    const bool comma = text_.Has(next) && text_[next] == ',';
     switch (last_) {
       case Event::kNone:
         FailValue(next, error_at, error);
@@ -235,7 +254,7 @@ class JsonReader {
         if (open_.back().kind == JsonValue::Kind::kArray) FailValue(next, error_at, error);
         FailMemberName(next, error_at, error);
       case Event::kKey:
-        if (next < text_.size() && text_[next] == ':') FailValue(next + 1, error_at, error);
+        if (text_.Has(next) && text_[next] == ':') FailValue(next + 1, error_at, error);
         Fail(text_, next, "a colon is missing after a member name");
       case Event::kValue:
         break;
@@ -252,7 +271,7 @@ class JsonReader {
   [[noreturn]] void FailValue(size_t value_start, size_t error_at, std::string_view error) const {
     CheckDepth(value_start);
     const size_t start = SkipBlanks(text_, value_start);
-    if (start == text_.size()) Fail(text_, start, "a value is missing");
+    if (!text_.Has(start)) Fail(text_, start, "a value is missing");
     const char first = text_[start];
     if (first == '"') FailString(error_at, error);
     if (first == 't' || first == 'f' || first == 'n') Fail(text_, start, "an unknown word");
@@ -265,14 +284,14 @@ class JsonReader {
   }
 
   [[noreturn]] void FailMemberName(size_t start, size_t error_at, std::string_view error) const {
-    if (start < text_.size() && text_[start] == '"') FailString(error_at, error);
+    if (text_.Has(start) && text_[start] == '"') FailString(error_at, error);
     Fail(text_, start, "a member name is missing");
   }
 
   [[noreturn]] void FailString(size_t error_at, std::string_view error) const {
-    const bool at_end = error_at == text_.size();
+    const bool at_end = !text_.Has(error_at);
     if (Contains(error, "missing closing quote") || (at_end && Contains(error, "backslash"))) {
-      Fail(text_, text_.size(), "a string is not closed");
+      Fail(text_, text_.Size(), "a string is not closed");
     }
     if (Contains(error, "backslash")) Fail(text_, error_at, "an unknown escape in a string");
     if (Contains(error, "4 hex digits")) {
@@ -285,14 +304,16 @@ class JsonReader {
     if (Contains(error, "must be followed")) {
       // Past a whole \uXXXX that is no low surrogate, or at what stands
       // where the \u should.
-      const bool after_escape = error_at >= 5 && text_.substr(error_at - 5, 2) == "\\u";
+      const bool after_escape = error_at >= 5 && text_.Part(error_at - 5, error_at - 3) == "\\u";
       Fail(text_, after_escape ? error_at + 1 : error_at,
            "a high surrogate needs a low one after it");
     }
     Fail(text_, error_at, "a control character must be escaped in a string");
   }
 
-  std::string_view text_;
+  JsonText& text_;
+  const TakeJsonElement& take_;
+  std::exception_ptr take_failure_;
   size_t at_ = 0;  // the end of the last token followed
   Event last_ = Event::kNone;
   std::vector<JsonValue> open_;  // the arrays and objects not yet closed, outermost first
@@ -312,12 +333,22 @@ JsonValue* JsonValue::Member(std::string_view name) {
   return const_cast<JsonValue*>(std::as_const(*this).Member(name));
 }
 
+// On any failure the rest of the input is read first: a read error or text
+// that is no UTF-8 further on is what a reader of the whole text reported.
+JsonValue ReadJson(const ReadPiece& read, const TakeJsonElement& take) {
+  JsonText text(read);
+  try {
+    JsonReader reader(text, take);
+    Json::sax_parse(JsonText::Iterator(text, 0), JsonText::Iterator(), &reader);
+    return reader.Finish();
+  } catch (...) {
+    text.ReadToEnd();
+    throw;
+  }
+}
+
 JsonValue ParseJson(std::string_view text) {
-  text = WithoutByteOrderMark(text);
-  if (!IsValidUtf8(text)) Fail(text, 0, "the text is not valid UTF-8");
-  JsonReader reader(text);
-  Json::sax_parse(text.begin(), text.end(), &reader);
-  return reader.Finish();
+  return ReadJson(PiecesOf(text), nullptr);
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/csv.h"
 
 namespace notavo::cli {
 
@@ -23,6 +26,18 @@ struct JsonValue {
   const JsonValue* Member(std::string_view name) const;
   JsonValue* Member(std::string_view name);
 };
+
+// Receives the elements of an outermost array one at a time.
+using TakeJsonElement = std::function<void(JsonValue&& element)>;
+
+// Reads a JSON text from the pieces `read` gives, as ParseJson reads a whole
+// text, with the same rules and messages, holding no more of the text than
+// the value being read. With `take`, each element of an outermost array goes
+// to it as soon as it is complete, in place of the array keeping it. A
+// failure of take's is raised only once the whole text was read and found to
+// be JSON, as if the text had been parsed whole before; take sees no element
+// after it.
+JsonValue ReadJson(const ReadPiece& read, const TakeJsonElement& take);
 
 // Parses a whole JSON text. A byte order mark at the start is skipped, and
 // lines and columns count from after it. Input that is not JSON, not valid

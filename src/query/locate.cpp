@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "query/index_search.h"
+#include "query/locate_key.h"
 #include "query/mem_table.h"
 #include "query/record_compare.h"
 #include "table/temporary_state.h"
@@ -13,20 +14,6 @@ namespace {
 
 // Indexes serve a search only once the current index is this long.
 constexpr int kIndexedSearchMinimum = 21;
-
-// A row of the table's layout for the length of a search.
-class ScratchRow {
- public:
-  explicit ScratchRow(const TzebCommon& common) : common_(common), row_(common.AllocRow()) {}
-  ~ScratchRow() { common_.FreeRow(row_, TzebCommon::RowParts::kWithBlocks); }
-  ScratchRow(const ScratchRow&) = delete;
-  ScratchRow& operator=(const ScratchRow&) = delete;
-  TzebRow* Get() const { return row_; }
-
- private:
-  const TzebCommon& common_;
-  TzebRow* row_;
-};
 
 // Stores the value as a write to the field stores it: null stays null, text
 // is cut to a string field's size, numbers convert to the field's type
@@ -71,6 +58,30 @@ const TzebIndex* IndexForKeys(const TzebIndexes& indexes, const TzebFieldList& k
 
 }  // namespace
 
+LocateKey::LocateKey(TzebMemTable& table, std::string_view key_fields,
+                     const std::vector<Variant>& values, TLocateOptions options)
+    : table_(table) {
+  ParseKeyFieldList(fields_, table, table.Common(), key_fields);
+  const TzebifoOptions forced = ((options & locCaseInsensitive) ? mtifoCaseInsensitive : 0) |
+                                ((options & locPartialKey) ? mtifoPartial : 0);
+  for (int i = 0; i < fields_.Count(); ++i) fields_[i].Options |= forced;
+  row_ = table.Common().AllocRow();
+  try {
+    table.FillKeyRow(row_, fields_, values);
+  } catch (...) {
+    table.Common().FreeRow(row_, TzebCommon::RowParts::kWithBlocks);
+    throw;
+  }
+}
+
+LocateKey::~LocateKey() {
+  table_.Common().FreeRow(row_, TzebCommon::RowParts::kWithBlocks);
+}
+
+bool LocateKey::Matches(TzebRow& row) {
+  return CompareIndexRecords(table_, fields_, row_, &row, TieBreak::kNone) == 0;
+}
+
 bool TzebMemTable::Locate(std::string_view key_fields, const std::vector<Variant>& values,
                           TLocateOptions options) {
   DoBeforeScroll();
@@ -87,14 +98,8 @@ int TzebMemTable::SearchKeyValues(std::string_view key_fields, const std::vector
                                   TLocateOptions options) {
   CheckBrowseMode();
   CursorPosChanged();
-  TzebFieldList fields;
-  ParseKeyFieldList(fields, *this, *common_, key_fields);
-  const TzebifoOptions forced = ((options & locCaseInsensitive) ? mtifoCaseInsensitive : 0) |
-                                ((options & locPartialKey) ? mtifoPartial : 0);
-  for (int i = 0; i < fields.Count(); ++i) fields[i].Options |= forced;
-  const ScratchRow key(*common_);
-  FillKeyRow(key.Get(), fields, values);
-  return SearchThroughIndexes(fields, key.Get());
+  LocateKey key(*this, key_fields, values, options);
+  return SearchThroughIndexes(key.Fields(), key.Row());
 }
 
 // Key field i takes value i. Values come as a list, so the "invalid

@@ -128,6 +128,7 @@ class TzebMemTable : public TzebCustomMemTable {
   // values, or -1.
   int SearchKeyValues(std::string_view key_fields, const std::vector<Variant>& values,
                       TLocateOptions options);
+  friend class LocateKey;
   void FillKeyRow(TzebRow* key, const TzebFieldList& fields, const std::vector<Variant>& values);
   int SearchThroughIndexes(TzebFieldList& key_fields, TzebRow* key);
   int SearchThroughIndex(const TzebIndex& index, TzebFieldList& key_fields, TzebRow* key);

@@ -5,7 +5,9 @@
 
 #include "storage/column_value.h"
 #include "storage/detached_table_save.h"
+#include "storage/first_failure.h"
 #include "storage/layout_version.h"
+#include "storage/record_sink.h"
 #include "storage/value_reader.h"
 #include "storage/value_writer.h"
 #include "table/errors.h"
@@ -133,6 +135,58 @@ class RecordVersions {
 };
 
 }  // namespace
+
+// The rows a streamed record is read into, kept from one record to the
+// next: the newest version, which the sink sees, and one row for the older
+// versions, which are read (and so checked) but never handed over. Their
+// values live on the heap, not in the load's arenas, and go with the next
+// record.
+class StreamedRecord {
+ public:
+  explicit StreamedRecord(const TzebCommon& common)
+      : common_(common), newest_(common.AllocRow()), older_(common.AllocRow()) {}
+  ~StreamedRecord() {
+    common_.FreeRow(newest_, TzebCommon::RowParts::kWithBlocks);
+    common_.FreeRow(older_, TzebCommon::RowParts::kWithBlocks);
+  }
+  StreamedRecord(const StreamedRecord&) = delete;
+  StreamedRecord& operator=(const StreamedRecord&) = delete;
+
+  // The newest version's row, emptied for the next record.
+  TzebRow* StartNewest() { return Emptied(newest_); }
+  // The row of an older version, emptied.
+  TzebRow* StartOlder() { return Emptied(older_); }
+  TzebRow* Newest() const { return newest_; }
+
+ private:
+  TzebRow* Emptied(TzebRow* row) const {
+    common_.FreeVarData(row);
+    common_.ResetRow(row);
+    return row;
+  }
+
+  const TzebCommon& common_;
+  TzebRow* newest_;
+  TzebRow* older_;
+};
+
+struct TzebCustomBinaryStreamFormat::Streaming {
+  RecordSink& sink;
+  FirstFailure sink_failure;
+  bool records_streamed = false;
+};
+
+// Points the format at the streaming run for a scope, and at none when it ends.
+class TzebCustomBinaryStreamFormat::StreamingScope {
+ public:
+  StreamingScope(Streaming*& slot, Streaming& streaming) : slot_(slot) { slot_ = &streaming; }
+  ~StreamingScope() { slot_ = nullptr; }
+  StreamingScope(const StreamingScope&) = delete;
+  StreamingScope& operator=(const StreamingScope&) = delete;
+
+ private:
+  Streaming*& slot_;
+};
 
 TzebCustomBinaryStreamFormat::TzebCustomBinaryStreamFormat() = default;
 
@@ -325,6 +379,10 @@ void TzebCustomBinaryStreamFormat::ReadIndexList(TzebCustomMemTable& table) {
 }
 
 void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
+  if (streaming_ != nullptr && table.IndexDefs().Items().empty()) {
+    StreamRecords(table);
+    return;
+  }
   // Column values can be written only in insert state.
   TemporaryState insert_state(table, TDataSetState::dsInsert);
   TzebCommon::LoadingScope loading(table.Common());
@@ -418,6 +476,73 @@ void TzebCustomBinaryStreamFormat::StoreRecord(TzebCustomMemTable& table, TzebRo
   TzebCommon& common = table.Common();
   common.AppendStoredRow(row);
   if (row->RowStatus == rsDeleted) ++common.DeletedVersions;
+}
+
+// ---------------------------------------------------------------- streaming
+
+void TzebCustomBinaryStreamFormat::StreamTable(TzebCustomMemTable& table, ByteStream& stream,
+                                               RecordSink& sink) {
+  Streaming streaming{sink, {}, false};
+  const StreamingScope scope(streaming_, streaming);
+  LoadTable(table, stream);
+  if (!streaming.records_streamed) {
+    streaming.sink_failure.Run([&] { sink.Begin(table); });
+    const std::vector<TzebRow*> rows = table.CurrentIndex().References;
+    for (TzebRow* row : rows) OfferRecord(table, row);
+  }
+  streaming.sink_failure.RethrowIfAny();
+}
+
+// The record list as ReadRecords reads it, each record into the same rows.
+void TzebCustomBinaryStreamFormat::StreamRecords(TzebCustomMemTable& table) {
+  streaming_->records_streamed = true;
+  table.RestartAutoInc();
+  if (sfDataTypeHeader.Contains(sfLoadDataTypeHeader)) ReadTypeHeader();
+  streaming_->sink_failure.Run([&] { streaming_->sink.Begin(table); });
+  table.LoadedCompletely = false;
+  reader_->ReadListBegin();
+  StreamedRecord record(table.Common());
+  int read = 0;
+  while (!reader_->EndOfList()) {
+    if (table.LoadLimit > 0 && read == table.LoadLimit) return;
+    ReportLoadProgress(table);
+    ReadStreamedRecord(table, record);
+    OfferRecord(table, record.Newest());
+    ++read;
+  }
+  reader_->ReadListEnd();
+  table.LoadedCompletely = true;
+}
+
+void TzebCustomBinaryStreamFormat::ReadStreamedRecord(TzebCustomMemTable& table,
+                                                      StreamedRecord& record) {
+  // Column values can be written only in insert state.
+  TemporaryState insert_state(table, TDataSetState::dsInsert);
+  WorkingRowScope working_row(table);
+  TzebRow* row = record.StartNewest();
+  if (layout_version_ < kFirstVersionWithRecordLists) {
+    ReadRecordVersion(table, row);
+    return;
+  }
+  reader_->ReadListBegin();
+  while (!reader_->EndOfList()) {
+    ReadStatus(row);
+    ReadRecordVersion(table, row);
+    row = record.StartOlder();
+  }
+  reader_->ReadListEnd();
+}
+
+// Hands the record to the sink when the row-order index would take it (as
+// the index a load builds takes it) and the table's filter lets it through.
+void TzebCustomBinaryStreamFormat::OfferRecord(TzebCustomMemTable& table, TzebRow* row) {
+  if (streaming_->sink_failure.Happened() || !table.CurrentIndex().Admits(*row)) return;
+  if (row->RowStatus == rsDeleted && !table.Common().EnableVersioning) return;
+  WorkingRowScope working_row(table);
+  streaming_->sink_failure.Run([&] {
+    table.SetWorkingRowOverride(row);
+    if (table.AcceptRecord(row, false)) streaming_->sink.Take(table, *row);
+  });
 }
 
 void TzebCustomBinaryStreamFormat::EndLoad(TzebCustomMemTable& table) {

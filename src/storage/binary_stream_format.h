@@ -14,6 +14,8 @@ namespace notavo {
 
 class DetachedTableSave;
 struct TzebRow;
+class RecordSink;
+class StreamedRecord;
 class ValueReader;
 class ValueWriter;
 
@@ -54,6 +56,20 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   // The version number of the file being loaded (100 for a file without one).
   int32_t LayoutVersion() const { return layout_version_; }
 
+  // Reads the stream as LoadTable does, with the same checks, failures and
+  // state of the table after them, but hands each record the table's cursor
+  // would come to over to the sink (record_sink.h) instead of keeping it: the
+  // table ends open with the file's columns and no record. A file that
+  // declares indexes is loaded whole all the same, since their keys are
+  // checked across all records (a unique index refuses equal keys), and its
+  // records are handed over once it is loaded.
+  //
+  // A failure of the sink's does not end the reading: the sink is told no
+  // more, the file is read to its end, and the sink's failure is raised only
+  // when the file had none of its own, as if the file had been loaded before
+  // the sink saw it.
+  void StreamTable(TzebCustomMemTable& table, ByteStream& stream, RecordSink& sink);
+
   // Takes a save of the table at once, on the table's thread: the layout up
   // to the records goes into memory and the rows to write are fixed as they
   // stand, so that the file can be written on another thread while the table
@@ -88,6 +104,9 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   void ReserveRowsForStream(TzebCustomMemTable& table);
   void ReadTypeHeader();
   void ReadRecord(TzebCustomMemTable& table);
+  void StreamRecords(TzebCustomMemTable& table);
+  void ReadStreamedRecord(TzebCustomMemTable& table, StreamedRecord& record);
+  void OfferRecord(TzebCustomMemTable& table, TzebRow* row);
   void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row);
   void ReadStatus(TzebRow* row);
   FieldType TypeToSkip(TzebCustomMemTable& table, size_t column) const;
@@ -101,6 +120,10 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   int32_t layout_version_ = 0;
   int record_counter_ = 0;
   std::vector<int32_t> type_header_;
+  // Set while StreamTable runs.
+  struct Streaming;
+  class StreamingScope;
+  Streaming* streaming_ = nullptr;
 };
 
 // The class the card file places on its main window; it adds nothing.

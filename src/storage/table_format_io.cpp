@@ -1,5 +1,6 @@
 #include "storage/table_format_io.h"
 
+#include "storage/binary_stream_format.h"
 #include "storage/file_helpers.h"
 #include "storage/file_replacement.h"
 #include "storage/file_stream.h"
@@ -50,6 +51,12 @@ void LoadFromFileWithFormat(TzebCustomMemTable& table, const std::string& file_n
   TzebCustomStreamFormat& checked_format = RequireFormat(format);
   FileStream file(file_name, FileStream::Mode::kOpenRead);
   checked_format.LoadTable(table, file);
+}
+
+void StreamFromFileWithFormat(TzebCustomMemTable& table, const std::string& file_name,
+                              TzebCustomBinaryStreamFormat& format, RecordSink& sink) {
+  FileStream file(file_name, FileStream::Mode::kOpenRead);
+  format.StreamTable(table, file, sink);
 }
 
 }  // namespace notavo

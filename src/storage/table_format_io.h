@@ -5,6 +5,8 @@
 namespace notavo {
 
 class ByteStream;
+class RecordSink;
+class TzebCustomBinaryStreamFormat;
 class TzebCustomMemTable;
 class TzebCustomStreamFormat;
 
@@ -34,5 +36,10 @@ void SaveToFileWithFormat(TzebCustomMemTable& table, const std::string& file_nam
 // Opens the file for reading ("Cannot open file \"%s\". %s") and loads from it.
 void LoadFromFileWithFormat(TzebCustomMemTable& table, const std::string& file_name,
                             TzebCustomStreamFormat* format);
+
+// Opens the file as LoadFromFileWithFormat does and reads it a record at a
+// time into the sink (TzebCustomBinaryStreamFormat::StreamTable).
+void StreamFromFileWithFormat(TzebCustomMemTable& table, const std::string& file_name,
+                              TzebCustomBinaryStreamFormat& format, RecordSink& sink);
 
 }  // namespace notavo

@@ -2,7 +2,9 @@
 // them and local times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli/card_exchange.h"
 #include "cli/cli_errors.h"
@@ -103,6 +105,104 @@ TEST(JsonTest, StringsAreWrittenSoThatTheyReadBack) {
   EXPECT_EQ(json,
             "\"quote \\\" backslash \\\\ newline \\n tab \\t bell \\u0007 feed \\f \xC3\xA9\"");
   EXPECT_EQ(ParseJson(json).text, text);
+}
+
+// Elements of an array across many pieces of the input, with a body that
+// spans several pieces, a character cut by the end of a piece and lines
+// counted past what the reader has let go of.
+std::string ManyElements(std::vector<std::string>& names) {
+  std::string json = "[";
+  for (int index = 0; json.size() < (size_t{1} << 20); ++index) {
+    names.push_back("Card \u00e9 " + std::to_string(index));
+    std::string body = index == 700 ? std::string(300000, 'b') : "line\\nbreak \\\"q\\\"";
+    json += (index == 0 ? "\n " : ",\n ") + std::string("{\"name\": \"") + names.back() +
+            "\", \"text\": \"" + body + "\"}";
+  }
+  // An "é" in the long body, cut in two by the end of the fifth piece of 64 KiB.
+  const size_t cut = (size_t{5} << 16) - 1;
+  EXPECT_EQ(json.substr(cut, 2), "bb");
+  return json.replace(cut, 2, "\xC3\xA9");
+}
+
+struct StreamedJson {
+  std::vector<std::string> names;  // of the elements taken, in order
+  std::string failure;             // empty when the text was read
+};
+
+StreamedJson ReadElements(std::string_view text, int failing_element = -1) {
+  StreamedJson read;
+  try {
+    ReadJson(PiecesOf(text), [&](JsonValue&& element) {
+      if (static_cast<int>(read.names.size()) == failing_element) throw CommandError("taken badly");
+      read.names.push_back(element.Member("name")->text);
+    });
+  } catch (const CommandError& error) {
+    read.failure = error.what();
+  }
+  return read;
+}
+
+TEST(JsonTest, ElementsAreTakenAsTheyComeWithTheWholeTextsRules) {
+  std::vector<std::string> names;
+  const std::string json = ManyElements(names);
+  const StreamedJson whole = ReadElements(json + "]");
+  EXPECT_EQ(whole.failure, "");
+  EXPECT_EQ(whole.names, names);
+
+  const size_t lines = static_cast<size_t>(std::count(json.begin(), json.end(), '\n')) + 1;
+  const size_t column = json.size() - json.rfind('\n');
+  const std::string missing_comma = "Invalid JSON at line " + std::to_string(lines) + ", column " +
+                                    std::to_string(column + 1) +
+                                    ": a comma or a closing bracket is missing.";
+  const std::string not_utf8 = "Invalid JSON at line 1, column 1: the text is not valid UTF-8.";
+  struct Case {
+    std::string ending;
+    int failing_element;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {" x]", -1, missing_comma},
+      {"]", 0, "taken badly"},
+      // The text's own faults come first, wherever they stand, as when it
+      // was read whole before any card was taken.
+      {" x]", 0, missing_comma},
+      {"] \xFF", 0, not_utf8},
+      {" x] \xFF", -1, not_utf8},
+      {"]\xC3", -1, not_utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    const StreamedJson read = ReadElements(json + c.ending, c.failing_element);
+    EXPECT_EQ(read.failure, c.failure);
+    if (c.failing_element == 0) {
+      EXPECT_TRUE(read.names.empty()) << "nothing is taken after a failure";
+    }
+  }
+  // A fault at the start, and a byte that is no UTF-8 a megabyte later.
+  const std::string early_fault = "[x" + json.substr(1) + "]";
+  EXPECT_EQ(ReadElements(early_fault).failure,
+            "Invalid JSON at line 1, column 2: a value is expected.");
+  EXPECT_EQ(ReadElements(early_fault + "\xFF").failure, not_utf8);
+}
+
+// The first card goes to the table while most of the text is still unread.
+TEST(JsonTest, TheFirstElementIsTakenBeforeTheTextIsReadWhole) {
+  std::vector<std::string> names;
+  const std::string json = ManyElements(names) + "]";
+  ReadPiece pieces = PiecesOf(json);
+  size_t read = 0;
+  size_t read_at_first_element = 0;
+  ReadJson(
+      [&](char* into, size_t size) {
+        const size_t taken = pieces(into, size);
+        read += taken;
+        return taken;
+      },
+      [&](JsonValue&& /*element*/) {
+        if (read_at_first_element == 0) read_at_first_element = read;
+      });
+  EXPECT_EQ(read, json.size());
+  EXPECT_LE(read_at_first_element, size_t{128} << 10);
 }
 
 TEST(CsvTest, ReadsQuotedFieldsAndEitherLineBreak) {

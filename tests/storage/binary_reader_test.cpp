@@ -5,6 +5,7 @@
 #include <string>
 
 #include "card_file_fixture.h"
+#include "storage/record_sink.h"
 #include "text/memory_stream.h"
 
 namespace notavo {
@@ -285,6 +286,29 @@ TEST_F(CardFileTest, WithoutLoadDefTheRecordsJoinTheTableAsItIs) {
   MemoryStream stream(Hex(kOneCardFile));
   LoadFromStreamWithFormat(*cards, stream, &format);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Groceries"}));
+}
+
+// The names of the records a streamed read hands over.
+class NamesTaken : public RecordSink {
+ public:
+  void Begin(TzebCustomMemTable& /*table*/) override {}
+  void Take(TzebCustomMemTable& table, TzebRow& /*row*/) override {
+    names.push_back(table.FieldByName(kCardName).AsString());
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(CardFileTest, AStreamedReadHandsTheRecordsOverAndKeepsNone) {
+  AddCard("Ann");
+  AddCard("Bob", "a body long enough to live in a block of its own");
+  AddCard("Cyd");
+  MemoryStream stream(Save());
+  cards->Close();
+  NamesTaken taken;
+  format.StreamTable(*cards, stream, taken);
+  EXPECT_EQ(taken.names, (std::vector<std::string>{"Ann", "Bob", "Cyd"}));
+  EXPECT_TRUE(cards->Active());
+  EXPECT_TRUE(cards->Common().Rows().empty());
 }
 
 }  // namespace
