@@ -1,8 +1,14 @@
 // A save written while the user goes on: what it writes, and what stays unsaved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <exception>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -43,13 +49,15 @@ class BackgroundSaveTest : public CardFileSessionTest {
     return bodies;
   }
 
-  // The data file as another program would read it now.
-  Bodies BodiesInTheDataFile() {
+  // A data file as another program would read it now.
+  static Bodies BodiesInFile(const std::string& data_file) {
     const auto cards = CreateCardTable();
+    cards->Close();
     TzebBinaryStreamFormat format;
-    LoadFromFileWithFormat(*cards, session->Persistence().DataFileName, &format);
+    LoadFromFileWithFormat(*cards, data_file, &format);
     return BodiesOf(*cards);
   }
+  Bodies BodiesInTheDataFile() { return BodiesInFile(session->Persistence().DataFileName); }
 
   // Writes the save under way on a thread of its own, as the window does.
   std::exception_ptr WriteOnAnotherThread() {
@@ -128,6 +136,56 @@ TEST_F(BackgroundSaveTest, TheRecoveryFileHoldsBothTheSavesChangesAndTheLaterOne
   const std::string after = ReadAll(session->RecoveryFileName());
   EXPECT_EQ(after.find("in the save"), std::string::npos);
   EXPECT_NE(after.find("after it began"), std::string::npos);
+}
+
+// The window killed at any moment of a save written in the background, while
+// the user types, leaves a data file that loads and holds the cards as they
+// were before the save or as the save took them, never a mix.
+TEST_F(BackgroundSaveTest, AKillWhileTheSaveIsWrittenLeavesTheOldCardsOrTheNew) {
+  for (int i = 0; i < 1500; ++i) {
+    session->Commands().AddCard("card " + std::to_string(i), 46000.5, std::string(1000, 'o'));
+  }
+  ASSERT_TRUE(session->Save());
+  session.reset();  // the trials' processes take the lock
+  std::mt19937 random(11);
+  int killed_before = 0, killed_after = 0;
+  for (int trial = 1; trial <= 16; ++trial) {
+    const Bodies before = BodiesInFile((folder_ / "mydata.data").string());
+    const std::string generation = "generation " + std::to_string(trial);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto doomed = Start();
+      for (doomed->Cards().First(); !doomed->Cards().Eof(); doomed->Cards().Next()) {
+        doomed->Cards().Edit();
+        doomed->Cards().FieldByName(kCardText).SetAsString(generation);
+        doomed->Cards().Post();
+      }
+      if (doomed->BeginSave() != CardFileSession::SaveStart::kStarted) ::_exit(2);
+      std::thread writer([&] { doomed->SaveUnderWay().Write({}); });
+      for (int typed = 0;; ++typed) {  // typing until the kill
+        doomed->Cards().First();
+        doomed->Cards().Edit();
+        doomed->Cards().FieldByName(kCardText).SetAsString("typed " + std::to_string(typed));
+        doomed->Cards().Post();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40'000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the trial ended by itself: " << status;
+    const Bodies after = BodiesInFile((folder_ / "mydata.data").string());
+    if (after == before) {
+      ++killed_before;
+      continue;
+    }
+    ++killed_after;
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, body] : after) ASSERT_EQ(body, generation) << name;
+  }
+  RecordProperty("killed before the rename", killed_before);
+  RecordProperty("killed after the rename", killed_after);
 }
 
 }  // namespace
