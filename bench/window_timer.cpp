@@ -3,6 +3,9 @@
 // its own for being timed:
 //   window_timer open STATE PROGRAM          starts PROGRAM; ends at the first
 //                                            paint of its mapped main window
+//   window_timer open-usable STATE PROGRAM   the same, then ends when the window
+//                                            answers a ping: its start-up is over
+//                                            and the card list takes keys
 //   window_timer open-changed STATE PROGRAM  the same, then types into the card
 //   window_timer save-and-close STATE        Ctrl+S, Ctrl+Q; ends when it exits
 //   window_timer stop STATE                  SIGTERM; ends when it exits
@@ -228,6 +231,39 @@ void ChangeCard(Display* display, const Extensions& extensions, const State& sta
   Fail("the window did not show the typing");
 }
 
+// Pings the window as a window manager does to tell a hung program, and
+// waits for the answer. Qt answers from its event loop, which the start-up
+// holds until the cards are read and listed, so the answer says the list is
+// there and takes keys.
+void AwaitAnswerToPing(Display* display, const State& state) {
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  const Window root = DefaultRootWindow(display);
+  // Qt sends the answer to the root for its structure's watchers.
+  XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = state.window;
+  message.xclient.message_type = protocols;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(ping);
+  message.xclient.data.l[1] = CurrentTime;
+  message.xclient.data.l[2] = static_cast<long>(state.window);
+  XSendEvent(display, state.window, False, NoEventMask, &message);
+  XFlush(display);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  XEvent event;
+  while (NextEvent(display, state.pid, event, deadline)) {
+    if (event.type == ClientMessage && event.xclient.window == root &&
+        event.xclient.message_type == protocols &&
+        static_cast<Atom>(event.xclient.data.l[0]) == ping &&
+        static_cast<Window>(event.xclient.data.l[2]) == state.window) {
+      return;
+    }
+  }
+  Fail("the window never answered a ping");
+}
+
 // Ends when the process is gone, the window's child or not.
 void AwaitExit(pid_t pid) {
   const int handle = ::pidfd_open(pid, 0);
@@ -265,7 +301,7 @@ void SaveAndClose(Display* display, const Extensions& extensions, const char* st
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: window_timer open|open-changed STATE PROGRAM [ARGUMENTS]\n"
+               "usage: window_timer open|open-usable|open-changed STATE PROGRAM [ARGUMENTS]\n"
                "       window_timer save-and-close|stop STATE\n");
   return 2;
 }
@@ -280,7 +316,7 @@ int main(int argc, char** argv) {
     Stop(state_file);
     return 0;
   }
-  const bool opens = mode == "open" || mode == "open-changed";
+  const bool opens = mode == "open" || mode == "open-usable" || mode == "open-changed";
   if (opens ? argc < 4 : mode != "save-and-close") return Usage();
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail("cannot open the display");
@@ -291,6 +327,7 @@ int main(int argc, char** argv) {
     Stop(state_file);
     const State state = Open(display, extensions, argv + 3);
     WriteState(state_file, state);
+    if (mode == "open-usable") AwaitAnswerToPing(display, state);
     if (mode == "open-changed") ChangeCard(display, extensions, state);
   } else {
     SaveAndClose(display, extensions, state_file);
