@@ -272,7 +272,8 @@ void TzebCustomBinaryStreamFormat::WriteRecords(TzebCustomMemTable& table) {
 std::unique_ptr<DetachedTableSave> TzebCustomBinaryStreamFormat::DetachSave(
     TzebCustomMemTable& table) {
   if (sfAppend.Contains(sfSaveAppend) || sfAppend.Contains(sfSaveInsert) || OnCompress ||
-      OnBeforeSave || OnAfterSave || (table.Filtered() && !sfFiltered.Contains(sfSaveFiltered))) {
+      OnBeforeSave || OnAfterSave || (table.Filtered() && !sfFiltered.Contains(sfSaveFiltered)) ||
+      table.Standalone()) {
     throw std::logic_error("A detached save writes a whole, plain layout of every row.");
   }
   PickSaveColumns(table);

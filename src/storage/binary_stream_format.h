@@ -75,8 +75,9 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   // stand, so that the file can be written on another thread while the table
   // goes on changing (detached_table_save.h). Writes what SaveTable would,
   // for a whole, plain layout: fails (std::logic_error) with sfSaveAppend or
-  // sfSaveInsert, OnCompress, OnBeforeSave or OnAfterSave, or a filtered table
-  // whose filter sfSaveFiltered does not lift.
+  // sfSaveInsert, OnCompress, OnBeforeSave or OnAfterSave, a filtered table
+  // whose filter sfSaveFiltered does not lift, or a Standalone table, whose
+  // storage takes no lock for the writer and the table to meet at.
   std::unique_ptr<DetachedTableSave> DetachSave(TzebCustomMemTable& table);
 
   // The listed column at a position loads into the table column at the same position.

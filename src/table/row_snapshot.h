@@ -23,7 +23,9 @@ struct TzebRow;
 //
 // Every change of a stored row holds the storage lock (TzebCommon::Lock), and
 // Visit holds it while it hands rows out, so a row is seen either wholly
-// before a change or as the snapshot kept it. Visit may run on any thread.
+// before a change or as the snapshot kept it. Visit may run on any thread,
+// except for a Standalone storage, which takes no lock: there it runs on the
+// table's thread alone.
 //
 // Taking one, like ending one, happens on the table's thread. One snapshot at
 // a time per storage; the storage must outlive it; emptying the storage while

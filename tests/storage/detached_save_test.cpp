@@ -91,6 +91,10 @@ TEST_F(DetachedSaveTest, TakesOnlyASaveOfAWholePlainLayoutOfEveryRow) {
   EXPECT_THROW(format.DetachSave(*cards), std::logic_error);
   format.sfFiltered.Include(sfSaveFiltered);
   EXPECT_NO_THROW(format.DetachSave(*cards));
+  cards->Close();
+  cards->SetStandalone(true);
+  cards->Open();
+  EXPECT_THROW(format.DetachSave(*cards), std::logic_error);
 }
 
 }  // namespace
