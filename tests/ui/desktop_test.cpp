@@ -256,10 +256,10 @@ class DesktopTest : public WindowTest {
                                 .arg(available.height())));
     QVERIFY(window_->statusBar()->isVisible());
     QVERIFY(ui().btnStayOnTop->isVisible());
-    // The status bar is on the screen, inside the window.
-    const QRect status(ui().btnStayOnTop->mapToGlobal(QPoint(0, 0)),
-                       ui().btnStayOnTop->size());
-    QVERIFY(window_->screen()->geometry().contains(status));
+    // The status bar is on the screen, inside the window, once the window
+    // manager's move has reached the widgets.
+    QTRY_VERIFY(window_->screen()->geometry().contains(
+        QRect(ui().btnStayOnTop->mapToGlobal(QPoint(0, 0)), ui().btnStayOnTop->size())));
   }
 
   void theCardAndLookInAreKeptForTheNextRun() {
@@ -374,9 +374,12 @@ class DesktopTest : public WindowTest {
     const QRect last = about.lblDataFile->geometry();
     QVERIFY(about.height() - last.bottom() < 40);
     QVERIFY(about.height() < 387);
-    const std::optional<QStringList> actions = AllowedActionsOnServer(about);
     // The window manager offers what it likes for minimising; maximising a
-    // box of fixed size it must not.
+    // box of fixed size it must not. It settles the actions once it has read
+    // the box's fixed size, which may come after the box is shown.
+    std::optional<QStringList> actions;
+    QTRY_VERIFY((actions = AllowedActionsOnServer(about), !actions) ||
+                actions->contains("_NET_WM_ACTION_CLOSE"));
     if (actions) {
       QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions->join(" ")));
       QVERIFY2(!actions->contains("_NET_WM_ACTION_MAXIMIZE_VERT"), qPrintable(actions->join(" ")));
