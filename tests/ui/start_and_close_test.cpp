@@ -260,6 +260,18 @@ class StartAndCloseTest : public WindowTest {
     QVERIFY(!window_->HasUnsavedChanges());
   }
 
+  void aSaveAskedForWhileOneIsWrittenRunsAfterIt() {
+    Start();
+    AddCardWithBody("Anna", "saved");
+    ui().btnSave->trigger();
+    QTest::keyClicks(ui().memText, " typed");
+    ui().btnSave->trigger();  // the first is still being written
+    probe().WaitForTheSave();
+    probe().WaitForTheSave();
+    QCOMPARE(BodiesInTheDataFile(), QStringList{" typedsaved"});
+    QVERIFY(!window_->HasUnsavedChanges());
+  }
+
   void aCloseWhileASaveIsWrittenWaitsForItAndAsksAboutWhatCameAfter() {
     Start();
     AddCardWithBody("Anna", "saved");
@@ -267,6 +279,7 @@ class StartAndCloseTest : public WindowTest {
     QTest::keyClicks(ui().memText, " typed");  // where the cursor stands, at the start
     script_.Then(ClickButton("btnYes"));
     QVERIFY(!window_->close());
+    QVERIFY2(!script_.Done(), "the close asked while the save was being written");
     probe().WaitForTheSave();  // the first save, after which the close asks
     QVERIFY(script_.Done());
     probe().WaitForTheSave();  // the save the answer asked for
