@@ -37,8 +37,7 @@ void StatusBarProgress::Report(int percent, const QString& work) {
   if (shown_ && percent == shown_percent_) return;
   shown_ = true;
   shown_percent_ = percent;
-  status_bar_.showMessage(QStringLiteral("%1 %2%").arg(work).arg(percent));
-  status_bar_.repaint();
+  Show(QStringLiteral("%1 %2%").arg(work).arg(percent));
 }
 
 void StatusBarProgress::Begin() {
@@ -54,12 +53,18 @@ void StatusBarProgress::Finish() {
   started_.invalidate();
   if (!shown_) return;
   shown_ = false;
-  const QString note = resting_note_();
-  if (note.isEmpty()) {
+  Show(resting_note_());
+}
+
+// The bar draws its message itself, which a screen reader never hears: the
+// bar's description carries it too.
+void StatusBarProgress::Show(const QString& message) {
+  if (message.isEmpty()) {
     status_bar_.clearMessage();
   } else {
-    status_bar_.showMessage(note);
+    status_bar_.showMessage(message);
   }
+  status_bar_.setAccessibleDescription(message);
   status_bar_.repaint();
 }
 

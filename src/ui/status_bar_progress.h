@@ -11,7 +11,8 @@ namespace notavo {
 class TzebMemTable;
 
 // Shows in the status bar how far the cards' load or save has come, once the
-// work has gone on for half a second ("Loading the cards… 40%"), and clears
+// work has gone on for half a second ("Loading the cards… 40%"), in its text
+// and in its accessible description for screen readers, and clears
 // it when the save reports its end or Finish is called. The bar is painted
 // at once, from inside the work: no other event is handled meanwhile, so
 // nothing can reach the cards while they are being read or written. The
@@ -36,6 +37,7 @@ class StatusBarProgress {
 
  private:
   void Report(int percent, const QString& work);
+  void Show(const QString& message);
 
   TzebMemTable& cards_;
   QStatusBar& status_bar_;

@@ -178,8 +178,10 @@ class StartAndCloseTest : public WindowTest {
     QTest::qWait(600);
     cards.ReportProgress(40, mtpcSave);
     QCOMPARE(window_->statusBar()->currentMessage(), QString("Saving the cards\u2026 40%"));
+    QCOMPARE(window_->statusBar()->accessibleDescription(), QString("Saving the cards\u2026 40%"));
     cards.ReportProgress(100, mtpcSave);
     QCOMPARE(window_->statusBar()->currentMessage(), QString());
+    QCOMPARE(window_->statusBar()->accessibleDescription(), QString());
   }
 
   // A recovery file that cannot be written must not interrupt typing with a
