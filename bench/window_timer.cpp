@@ -4,9 +4,9 @@
 //   window_timer open STATE PROGRAM          starts PROGRAM; ends at the first
 //                                            paint of its mapped main window
 //   window_timer open-usable STATE PROGRAM   the same, then ends when the window
-//                                            answers a ping: its start-up is over
+//                                            takes a command: its start-up is over
 //                                            and the card list takes keys
-//   window_timer open-changed STATE PROGRAM  the same, then types into the card
+//   window_timer open-changed STATE PROGRAM  as open-usable, then types into the card
 //   window_timer save-and-close STATE        Ctrl+S, Ctrl+Q; ends when it exits
 //   window_timer stop STATE                  SIGTERM; ends when it exits
 // STATE is a file holding the process and window ids between the steps.
@@ -122,8 +122,10 @@ bool NextEvent(Display* display, pid_t child, XEvent& event,
   while (XPending(display) == 0) {
     if (child > 0 && ::waitpid(child, nullptr, WNOHANG) == child) Fail("the program ended");
     if (std::chrono::steady_clock::now() > deadline) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    ::poll(&connection, 1, 100);
+    ::poll(&connection, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
   }
   XNextEvent(display, &event);
   return true;
@@ -231,37 +233,49 @@ void ChangeCard(Display* display, const Extensions& extensions, const State& sta
   Fail("the window did not show the typing");
 }
 
-// Pings the window as a window manager does to tell a hung program, and
-// waits for the answer. Qt answers from its event loop, which the start-up
-// holds until the cards are read and listed, so the answer says the list is
-// there and takes keys.
-void AwaitAnswerToPing(Display* display, const State& state) {
-  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-  const Window root = DefaultRootWindow(display);
-  // Qt sends the answer to the root for its structure's watchers.
-  XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = state.window;
-  message.xclient.message_type = protocols;
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = static_cast<long>(ping);
-  message.xclient.data.l[1] = CurrentTime;
-  message.xclient.data.l[2] = static_cast<long>(state.window);
-  XSendEvent(display, state.window, False, NoEventMask, &message);
-  XFlush(display);
+bool StaysOnTop(Display* display, Window window) {
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, rest = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &items,
+                         &rest, &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  const bool found = std::find(atoms, atoms + items, above) != atoms + items;
+  XFree(data);
+  return found;
+}
+
+// Presses Ctrl+T (Stay On Top) until the window manager has put the window
+// on top. Until the start-up is over the window drops commands at once,
+// while it goes on painting and answering the window manager; the first
+// command it takes says the cards are read and listed and the list takes
+// keys. A press is given time to take effect before the next, which would
+// otherwise undo it.
+void AwaitCommandTaken(Display* display, const Extensions& extensions, const State& state) {
+  constexpr auto kPressEvery = std::chrono::milliseconds(10);
+  Focus(display, state.window);
+  XSelectInput(display, state.window, StructureNotifyMask | PropertyChangeMask);
+  const Atom net_state = XInternAtom(display, "_NET_WM_STATE", False);
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  XEvent event;
-  while (NextEvent(display, state.pid, event, deadline)) {
-    if (event.type == ClientMessage && event.xclient.window == root &&
-        event.xclient.message_type == protocols &&
-        static_cast<Atom>(event.xclient.data.l[0]) == ping &&
-        static_cast<Window>(event.xclient.data.l[2]) == state.window) {
-      return;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Key(display, extensions, XK_Control_L, XK_t);
+    XFlush(display);
+    const auto next_press = std::chrono::steady_clock::now() + kPressEvery;
+    XEvent event;
+    while (NextEvent(display, state.pid, event, next_press)) {
+      if (event.type == PropertyNotify && event.xproperty.atom == net_state &&
+          StaysOnTop(display, state.window)) {
+        return;
+      }
     }
   }
-  Fail("the window never answered a ping");
+  Fail("the window never took a command");
 }
 
 // Ends when the process is gone, the window's child or not.
@@ -327,7 +341,7 @@ int main(int argc, char** argv) {
     Stop(state_file);
     const State state = Open(display, extensions, argv + 3);
     WriteState(state_file, state);
-    if (mode == "open-usable") AwaitAnswerToPing(display, state);
+    if (mode == "open-usable" || mode == "open-changed") AwaitCommandTaken(display, extensions, state);
     if (mode == "open-changed") ChangeCard(display, extensions, state);
   } else {
     SaveAndClose(display, extensions, state_file);

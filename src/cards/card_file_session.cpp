@@ -101,8 +101,23 @@ Settings CardFileSession::ReadSettingsAtStart() {
 }
 
 void CardFileSession::OpenDataFile(const Settings& current) {
+  LoadCardsAtStart();
+  FinishOpening(current);
+}
+
+void CardFileSession::LoadCardsAtStart() {
+  if (first_run_) return;
+  try {
+    start_read_ = persistence_.ReadDataFileAtStart();
+  } catch (...) {
+    start_failure_ = std::current_exception();
+  }
+}
+
+void CardFileSession::FinishOpening(const Settings& current) {
+  if (start_failure_) std::rethrow_exception(std::exchange(start_failure_, nullptr));
   if (!first_run_) {
-    persistence_.LoadDataFileAtStart();
+    persistence_.AnswerDataFileAtStart(start_read_);
     // The data file's lock keeps every other writer of the recovery file away.
     if (!TerminationRequested()) {
       RemoveInterruptedReplacements(RecoveryFileName(), LinkHandling::kReplaceTheLink);

@@ -80,7 +80,16 @@ class CardFileSession {
   // creates it, and then writes the settings from current (the window as the
   // settings left it); on any later run loads the data file, offering its
   // backup when it is missing or damaged. Failures are raised.
+  // LoadCardsAtStart, then FinishOpening.
   void OpenDataFile(const Settings& current);
+  // The second half in two steps, for a window that goes on while the cards
+  // are read. LoadCardsAtStart reads the data file (nothing on a first run)
+  // and asks, shows and raises nothing: it may run on any thread while
+  // nothing else touches the session or its cards. FinishOpening, on the
+  // dialogs' thread, then asks what the load calls for, makes the file on a
+  // first run, and raises what failed in either step.
+  void LoadCardsAtStart();
+  void FinishOpening(const Settings& current);
 
   // Writes the settings file from the window's state; the data file's path
   // is the session's. Fails with "Unable to write to %s".
@@ -179,6 +188,9 @@ class CardFileSession {
   CardCommands commands_;
   DataFilePersistence persistence_;
   bool first_run_ = false;
+  // What LoadCardsAtStart came to, for FinishOpening.
+  DataFilePersistence::StartRead start_read_;
+  std::exception_ptr start_failure_;
   UnsavedChanges unsaved_;
   std::optional<CardSnapshot> posting_;  // the record a post under way stores
   // The save being written, and the changes it saves.

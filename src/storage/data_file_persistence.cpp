@@ -97,19 +97,35 @@ bool DataFilePersistence::LoadDataFile() {
 }
 
 void DataFilePersistence::LoadDataFileAtStart() {
+  AnswerDataFileAtStart(ReadDataFileAtStart());
+}
+
+DataFilePersistence::StartRead DataFilePersistence::ReadDataFileAtStart() {
+  using Outcome = StartRead::Outcome;
   try {
     HoldLock(kLockPatienceAtStart);
   } catch (const std::exception& error) {
-    dialogs_.ShowMessage(error.what());
-    RequestTermination();
-    return;
+    return {Outcome::kLockRefused, error.what()};
   }
   RemoveInterruptedSaves(DataFileName);
-  if (!FileExists(DataFileName)) {
-    OfferBackupRestore(FormatMessage("Data file %s not found", {PathInMessage(DataFileName)}));
-    return;
+  if (!FileExists(DataFileName)) return {Outcome::kMissing, {}};
+  return {LoadDataFile() ? Outcome::kLoaded : Outcome::kDamaged, {}};
+}
+
+void DataFilePersistence::AnswerDataFileAtStart(const StartRead& read) {
+  switch (read.outcome) {
+    case StartRead::Outcome::kLoaded:
+      return;
+    case StartRead::Outcome::kLockRefused:
+      dialogs_.ShowMessage(read.lock_refusal);
+      RequestTermination();
+      return;
+    case StartRead::Outcome::kMissing:
+      OfferBackupRestore(FormatMessage("Data file %s not found", {PathInMessage(DataFileName)}));
+      return;
+    case StartRead::Outcome::kDamaged:
+      break;
   }
-  if (LoadDataFile()) return;
   const BackupOutcome outcome = OfferBackupRestore(FormatMessage(
       "Cannot load data file %s. It appears to be corrput.", {PathInMessage(DataFileName)}));
   if (outcome != BackupOutcome::kRestored) return;

@@ -91,7 +91,23 @@ class DataFilePersistence {
   // missing or cannot be loaded, offers its backup. After a damaged data
   // file has been replaced by its backup the user is told and the program
   // is asked to end; so it is when another Torvane Notavo keeps the lock.
+  // ReadDataFileAtStart, then AnswerDataFileAtStart.
   void LoadDataFileAtStart();
+
+  // What reading the data file at start came to, before any question.
+  struct StartRead {
+    enum class Outcome { kLoaded, kLockRefused, kMissing, kDamaged };
+    Outcome outcome = Outcome::kLoaded;
+    std::string lock_refusal;  // why the lock was refused, for kLockRefused
+  };
+  // The start's load in two steps, for a caller that goes on while the file
+  // is read. ReadDataFileAtStart takes the lock, removes what interrupted
+  // saves left and loads the data file; it asks and shows nothing, so it may
+  // run on any thread while nothing else touches the persistence or the
+  // cards (failures to remove files are raised). AnswerDataFileAtStart then
+  // asks, on the dialogs' thread, what the outcome calls for.
+  StartRead ReadDataFileAtStart();
+  void AnswerDataFileAtStart(const StartRead& read);
 
   // True when the data file is no longer the one this persistence loaded or
   // last saved: something else replaced, changed, created or removed it.

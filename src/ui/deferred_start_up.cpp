@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +18,7 @@ bool IsInput(QEvent::Type type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -27,6 +29,12 @@ bool IsInput(QEvent::Type type) {
   }
 }
 
+// The window a widget, or a shortcut or action of one, belongs to.
+QWidget* WindowOf(QObject* object) {
+  while (object != nullptr && !object->isWidgetType()) object = object->parent();
+  return object != nullptr ? static_cast<QWidget*>(object)->window() : nullptr;
+}
+
 }  // namespace
 
 DeferredStartUp::DeferredStartUp(QWidget& window, std::function<void()> start_up)
@@ -35,10 +43,20 @@ DeferredStartUp::DeferredStartUp(QWidget& window, std::function<void()> start_up
   QApplication::instance()->installEventFilter(this);
 }
 
+DeferredStartUp::~DeferredStartUp() = default;
+
 bool DeferredStartUp::eventFilter(QObject* watched, QEvent* event) {
   if (IsInput(event->type())) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget != nullptr && widget->window() == &window_;
+    if (WindowOf(watched) != &window_) return false;
+    // Text typed while the cards are read is the user's; it waits for them.
+    const bool typed_key =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (started_ && typed_key &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier) ==
+            Qt::NoModifier) {
+      held_keys_.emplace_back(event->clone());
+    }
+    return true;
   }
   if (watched == &window_ && event->type() == QEvent::Show) {
     // The native window exists from now on.
@@ -60,7 +78,16 @@ void DeferredStartUp::StartUp() {
   // The frame is painted now, whatever the order of the events before.
   window_.repaint();
   start_up_();
+}
+
+void DeferredStartUp::Finish() {
+  if (finished_) return;
+  finished_ = true;
   QApplication::instance()->removeEventFilter(this);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus->window() != &window_) focus = &window_;
+  for (std::unique_ptr<QEvent>& key : held_keys_) QCoreApplication::postEvent(focus, key.release());
+  held_keys_.clear();
 }
 
 }  // namespace notavo

@@ -15,6 +15,7 @@
 #include "print/card_report.h"
 #include "table/data_source.h"
 #include "ui/about_dialog.h"
+#include "ui/background_load.h"
 #include "ui/background_save.h"
 #include "ui/body_font_controls.h"
 #include "ui/card_body_editor.h"
@@ -66,8 +67,14 @@ TfrmMain::TfrmMain(std::string program_dir, QWidget* parent)
   saver_ = std::make_unique<BackgroundSave>(*session_, *progress_, *this);
   connect(saver_.get(), &BackgroundSave::Ended, this, &TfrmMain::SaveEnded);
   lock_keys_ = std::make_unique<LockKeyPanels>(*this, *ui_.lblCaps, *ui_.lblNum, *ui_.lblScroll);
+  loader_ = std::make_unique<BackgroundLoad>(*session_, *DataSource1, *progress_);
+  connect(loader_.get(), &BackgroundLoad::Loaded, this, [this] {
+    if (on_the_screen_) FinishOpeningCards();
+  });
   RunShowingErrors(this, [this] { FormCreate(); });
-  new DeferredStartUp(*this, [this] { OpenCards(); });
+  // Read while the window is shown, and asked about once it is on the screen.
+  if (settings_read_ && !session_->FirstRun()) loader_->Start();
+  start_up_ = new DeferredStartUp(*this, [this] { OpenCards(); });
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -135,11 +142,19 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::OpenCards() {
+  on_the_screen_ = true;
+  if (!loader_->IsLoading()) FinishOpeningCards();
+}
+
+void TfrmMain::FinishOpeningCards() {
   if (settings_read_) {
     RunShowingErrors(this, [this] {
-      session_->OpenDataFile(CurrentSettings());
+      // Taken before the window's settings take the card the load put the
+      // cursor on.
+      const int card_left = settings_.CurrentCardId;
+      session_->FinishOpening(CurrentSettings());
       if (!TerminationRequested()) OfferRecovery();
-      ReturnToTheCardLeft();
+      ReturnToTheCardLeft(card_left);
       UpdateCardCommands();
       ShowUnsavedChanges();
     });
@@ -148,11 +163,12 @@ void TfrmMain::OpenCards() {
   recovery_ = std::make_unique<RecoveryKeeper>(*session_, *ui_.memText, *statusBar());
   // Typing at start goes into the card body, never into the font box.
   ui_.memText->setFocus();
+  start_up_->Finish();
   emit CardsOpened();
 }
 
-void TfrmMain::ReturnToTheCardLeft() {
-  if (settings_.CurrentCardId > 0) Commands().LocateCardById(settings_.CurrentCardId);
+void TfrmMain::ReturnToTheCardLeft(int card_left) {
+  if (card_left > 0) Commands().LocateCardById(card_left);
 }
 
 void TfrmMain::OfferRecovery() {

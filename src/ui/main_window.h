@@ -15,10 +15,12 @@ namespace testing {
 class WindowProbe;
 }
 
+class BackgroundLoad;
 class BackgroundSave;
 class BodyFontControls;
 class CardListSync;
 class CardReport;
+class DeferredStartUp;
 class LockKeyPanels;
 class RecoveryKeeper;
 class SearchStrip;
@@ -35,10 +37,11 @@ class WindowPlacement;
 // TfrmMain, the program's one window: ribbon, search strip, card body on the
 // left, sorted card names on the right, status bar. It is built with the
 // settings' place and font; the data file is read, with its questions, once
-// the window is on the screen (the status bar shows the load's progress when
-// it takes a while). Keys and clicks that come while it is read wait until it
-// is; those that come before the window is on the screen go nowhere, and so
-// does the close box until the start-up is over. It builds the widgets,
+// the window is on the screen, on a thread of its own while the window goes
+// on (the status bar shows the load's progress when it takes a while). Keys
+// typed while it is read wait until it is; clicks and shortcuts meanwhile,
+// and keys before the window is on the screen, go nowhere, and so does the
+// close box until the start-up is over. It builds the widgets,
 // connects each command to its handler and forwards the work: the card
 // commands, start-up, saving and the close decision to the card file
 // session; the search, the card list, the window's place, the lock keys and
@@ -103,12 +106,14 @@ class TfrmMain : public QMainWindow {
   void ConnectHandlers();
   void FormCreate();
   // The rest of the start-up, from the event loop once the window is on the
-  // screen: the data file, its questions, the card the last run was on.
+  // screen and the data file, read on a thread of its own from the window's
+  // construction on, is read: its questions, the card the last run was on.
   void OpenCards();
+  void FinishOpeningCards();
   void OfferRecovery();
   void ApplySettings(const Settings& settings);
-  // The card the last run ended on, when it is still there.
-  void ReturnToTheCardLeft();
+  // The card the last run ended on (its ID), when it is still there.
+  void ReturnToTheCardLeft(int card_left);
   CardFileSession::CloseAnswer AskToSaveChanges();
   // Enables the commands that need a card when one is shown.
   void UpdateCardCommands();
@@ -150,6 +155,12 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<BackgroundSave> saver_;
   // A close asked for a save first, or came while one was written.
   bool close_after_save_ = false;
+  // Goes before the session, the source and the progress: its end waits for
+  // a load under way.
+  std::unique_ptr<BackgroundLoad> loader_;
+  // The window's child: it holds keys typed while the cards are read.
+  DeferredStartUp* start_up_;
+  bool on_the_screen_ = false;
   // Made once the start-up is over; none before.
   std::unique_ptr<RecoveryKeeper> recovery_;
 };

@@ -17,12 +17,12 @@ StatusBarProgress::StatusBarProgress(TzebMemTable& cards, QStatusBar& status_bar
                                      std::function<QString()> resting_note)
     : cards_(cards), status_bar_(status_bar), resting_note_(std::move(resting_note)) {
   cards_.OnProgress = [this](TzebCustomMemTable&, int percent, TzebProgressCode code) {
-    if (code == mtpcLoad) Report(percent, QObject::tr("Loading the cards…"));
+    if (code == mtpcLoad) ShowLoading(percent);
     if (code == mtpcSave) {
       if (percent >= 100) {
         Finish();
       } else {
-        Report(percent, QObject::tr("Saving the cards…"));
+        ShowSaving(percent);
       }
     }
   };
@@ -43,6 +43,10 @@ void StatusBarProgress::Report(int percent, const QString& work) {
 void StatusBarProgress::Begin() {
   shown_ = false;
   started_.start();
+}
+
+void StatusBarProgress::ShowLoading(int percent) {
+  Report(percent, QObject::tr("Loading the cards…"));
 }
 
 void StatusBarProgress::ShowSaving(int percent) {

@@ -12,12 +12,12 @@ class TzebMemTable;
 
 // Shows in the status bar how far the cards' load or save has come, once the
 // work has gone on for half a second ("Loading the cards… 40%"), in its text
-// and in its accessible description for screen readers, and clears
-// it when the save reports its end or Finish is called. The bar is painted
-// at once, from inside the work: no other event is handled meanwhile, so
-// nothing can reach the cards while they are being read or written. The
-// table and the bar must outlive this object, which takes the table's
-// progress event for itself.
+// and in its accessible description for screen readers, and clears it when
+// the save reports its end or Finish is called. Work on the window's thread
+// reports through the table's progress event and the bar is painted at once,
+// from inside the work; work on another thread is reported by the window's
+// thread (Begin, ShowLoading, ShowSaving). The table and the bar must outlive
+// this object, which takes the table's progress event for itself.
 class StatusBarProgress {
  public:
   // `resting_note` gives what the bar shows when no work is going on.
@@ -27,9 +27,10 @@ class StatusBarProgress {
   StatusBarProgress(const StatusBarProgress&) = delete;
   StatusBarProgress& operator=(const StatusBarProgress&) = delete;
 
-  // A save written on another thread, which reports nothing through the
+  // A load or save on another thread, which reports nothing through the
   // table: it began, and it has come so far (called on the window's thread).
   void Begin();
+  void ShowLoading(int percent);
   void ShowSaving(int percent);
 
   // The work ended (a load reports no end of its own).

@@ -167,6 +167,32 @@ class StartAndCloseTest : public WindowTest {
     QCOMPARE(ui().edtSearch->text(), QString("y"));
   }
 
+  // The cards are read on a thread of their own: the window goes on (its
+  // status bar says how far the load has come while it waits for the data
+  // file's lock), keys typed meanwhile wait for the cards and go into the
+  // card body, and shortcuts meanwhile go nowhere.
+  void theWindowGoesOnWhileTheCardsAreRead() {
+    Start();
+    AddCard("Anna");
+    Save();
+    Stop();
+    auto other_copy = std::make_unique<DataFileLock>(
+        QFile::encodeName(PathOf("mydata.data")).toStdString(), std::chrono::milliseconds(0));
+    window_ = std::make_unique<TfrmMain>(ProgramDir());
+    QSignalSpy opened(window_.get(), &TfrmMain::CardsOpened);
+    window_->show();
+    QTRY_COMPARE(window_->statusBar()->currentMessage(), QString("Loading the cards\u2026 0%"));
+    QTest::keyClicks(ui().memText, "typed");
+    QTest::keyClick(ui().memText, Qt::Key_T, Qt::ControlModifier);  // Stay On Top
+    QCOMPARE(opened.count(), 0);
+    other_copy.reset();
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(CurrentName(), QString("Anna"));
+    QTRY_COMPARE(ui().memText->toPlainText(), QString("typed"));
+    QVERIFY(window_->HasUnsavedChanges());
+    QVERIFY(!ui().btnStayOnTop->isChecked());
+  }
+
   // Work that goes on for over half a second shows in the status bar how far
   // it has come; at its end the bar shows what it showed before.
   void longWorkShowsHowFarItHasCome() {

@@ -37,6 +37,7 @@
 #include "print/card_report.h"
 #include "query/search_pattern.h"
 #include "storage/data_file_dialogs.h"
+#include "storage/data_file_lock.h"
 #include "storage/data_file_persistence.h"
 #include "table/errors.h"
 #include "ui/about_dialog.h"
