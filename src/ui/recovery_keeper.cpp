@@ -8,6 +8,7 @@
 #include "cards/card_file_session.h"
 #include "ui/card_body_editor.h"
 #include "ui/message_box.h"
+#include "ui/status_note.h"
 #include "ui/text_edge.h"
 
 namespace notavo {
@@ -39,14 +40,14 @@ void RecoveryKeeper::KeepNow() {
     session_.WriteRecoveryFile();
     if (!failure_.isEmpty()) {
       failure_.clear();
-      status_bar_.clearMessage();
+      ShowStatusNote(status_bar_, failure_);
     }
   } catch (const std::exception& error) {
     // Said once, not every two seconds: the next write that works clears it.
     if (!failure_.isEmpty()) return;
     failure_ = tr("Unsaved changes cannot be kept safe until you save: %1")
                    .arg(ErrorText(ToQString(error.what())).replace('\n', ' '));
-    status_bar_.showMessage(failure_);
+    ShowStatusNote(status_bar_, failure_);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 
 #include "cards/card_table.h"
+#include "ui/status_note.h"
 
 namespace notavo {
 
@@ -60,15 +61,8 @@ void StatusBarProgress::Finish() {
   Show(resting_note_());
 }
 
-// The bar draws its message itself, which a screen reader never hears: the
-// bar's description carries it too.
 void StatusBarProgress::Show(const QString& message) {
-  if (message.isEmpty()) {
-    status_bar_.clearMessage();
-  } else {
-    status_bar_.showMessage(message);
-  }
-  status_bar_.setAccessibleDescription(message);
+  ShowStatusNote(status_bar_, message);
   status_bar_.repaint();
 }
 

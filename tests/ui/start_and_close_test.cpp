@@ -222,11 +222,13 @@ class StartAndCloseTest : public WindowTest {
     const QString note = probe().RecoveryFailureNote();
     QVERIFY(note.startsWith("Unsaved changes cannot be kept safe until you save: "));
     QCOMPARE(window_->statusBar()->currentMessage(), note);
+    QCOMPARE(window_->statusBar()->accessibleDescription(), note);
     QVERIFY(QDir().rmdir(PathOf("mydata.data.unsaved")));
     QTest::keyClicks(ui().memText, " more");
     window_->KeepUnsavedChanges();
     QVERIFY(probe().RecoveryFailureNote().isEmpty());
     QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+    QVERIFY(window_->statusBar()->accessibleDescription().isEmpty());
   }
 
   // The bodies the data file holds, as another program would read them now.
