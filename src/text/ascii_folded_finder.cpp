@@ -188,7 +188,12 @@ __attribute__((target("avx2"))) size_t AsciiFoldedFinder::FindWithAvx2(
     if (const size_t start = first_standing(p, Avx2Places(data + p, *this)); start != npos)
       return start;
   }
-  // A short text, as a card's name, or the end of a long one.
+  // A short text, as a card's name, or the end of a long one. The upper
+  // halves of the wide registers are cleared first: the compiler leaves them
+  // set across this tail call, and each step of SSE code that meets them set
+  // (this one, and every one after it until something clears them) costs
+  // the processor a switch of state many times longer than the step.
+  _mm256_zeroupper();
   return FindWithSse2(text, p);
 }
 

@@ -7,8 +7,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
-#include <bitset>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -158,23 +156,24 @@ std::string ToSearchForm(std::string_view text, SearchFormOrigin& origin) {
   return form;
 }
 
+namespace {
+
+bool WorkOutLeavesAsciiAlone(char32_t c) {
+  if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  std::string character;
+  AppendCodePoint(c, character);
+  const std::u32string joined = {U'a', c};
+  return !HoldsAscii(ToSearchForm(character)) &&
+         Composition().hasBoundaryBefore(static_cast<UChar32>(c)) && StartsSeenCharacter(joined, 1);
+}
+
+}  // namespace
+
 bool LeavesAsciiAlone(char32_t c) {
-  // Worked out once for the first 64K characters, by the search form itself.
-  static std::bitset<0x10000> alone;
-  static std::once_flag worked_out;
-  std::call_once(worked_out, [] {
-    for (char32_t each = 0x80; each < 0x10000; ++each) {
-      if (each >= 0xD800 && each <= 0xDFFF) continue;
-      std::string character;
-      AppendCodePoint(each, character);
-      const std::u32string joined = {U'a', each};
-      alone[each] = !HoldsAscii(ToSearchForm(character)) &&
-                    Composition().hasBoundaryBefore(static_cast<UChar32>(each)) &&
-                    StartsSeenCharacter(joined, 1);
-    }
-  });
+  // Worked out for the first 64K characters by the search form itself.
+  static const CharactersByBlock<bool> alone(WorkOutLeavesAsciiAlone);
   if (c < 0x80) return false;
-  if (c < 0x10000) return alone[c];
+  if (c < CharactersByBlock<bool>::kCovered) return alone.Of(c);
   // Beyond, no character folds or decomposes to ASCII; only the marks,
   // skin tones and tags that join the one before need the long way.
   const std::u32string joined = {U'a', c};
@@ -205,6 +204,16 @@ bool KeepsToItself(char32_t c) {
          u_getIntPropertyValue(first, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
 }
 
+char32_t WorkOutFormKeptToItself(char32_t c) {
+  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || !KeepsToItself(c)) return 0;
+  std::string character;
+  AppendCodePoint(c, character);
+  const std::string form = ToSearchForm(character);
+  size_t position = 0;
+  const char32_t folded = NextCharacter(form, position);
+  return position == form.size() ? folded : 0;
+}
+
 }  // namespace
 
 const SearchFormsKeptToThemselves& SearchFormsKeptToThemselves::Table() {
@@ -212,17 +221,7 @@ const SearchFormsKeptToThemselves& SearchFormsKeptToThemselves::Table() {
   return table;
 }
 
-SearchFormsKeptToThemselves::SearchFormsKeptToThemselves() : forms_(0x10000, 0) {
-  for (char32_t each = 1; each < 0x10000; ++each) {
-    if ((each >= 0xD800 && each <= 0xDFFF) || !KeepsToItself(each)) continue;
-    std::string character;
-    AppendCodePoint(each, character);
-    const std::string form = ToSearchForm(character);
-    size_t position = 0;
-    const char32_t folded = NextCharacter(form, position);
-    if (position == form.size()) forms_[each] = folded;
-  }
-}
+SearchFormsKeptToThemselves::SearchFormsKeptToThemselves() : forms_(WorkOutFormKeptToItself) {}
 
 bool StartsSeenCharacter(std::u32string_view text, size_t position) {
   if (position == 0 || position >= text.size()) return true;

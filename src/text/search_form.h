@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/characters_by_block.h"
+
 namespace notavo {
 
 // The form in which the search compares texts, so that texts a reader takes
@@ -56,17 +58,19 @@ bool LeavesAsciiAlone(char32_t c);
 // through most Cyrillic, Greek, Polish or Chinese.
 class SearchFormsKeptToThemselves {
  public:
-  // Worked out at the first call, by the search form itself; then shared
-  // by every thread.
+  // Shared by every thread; each form is worked out by the search form
+  // itself, a block of characters at a time, when first asked for.
   static const SearchFormsKeptToThemselves& Table();
 
   // The character's search form; 0 when it does not keep to itself, and for
   // every character beyond the first 64K.
-  char32_t Of(char32_t c) const { return c < forms_.size() ? forms_[c] : 0; }
+  char32_t Of(char32_t c) const {
+    return c < CharactersByBlock<char32_t>::kCovered ? forms_.Of(c) : 0;
+  }
 
  private:
   SearchFormsKeptToThemselves();
-  std::vector<char32_t> forms_;
+  CharactersByBlock<char32_t> forms_;
 };
 
 // Whether the character at `position` starts a character as a reader sees it:

@@ -3,9 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+// SSE2 is part of every x86-64 processor.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define NOTAVO_SSE2 1
+#endif
+
 namespace notavo {
 
 namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
 
 unsigned char ByteAt(std::string_view text, size_t position) {
   return static_cast<unsigned char>(text[position]);
@@ -55,23 +63,37 @@ size_t SequenceLength(std::string_view text, size_t position, char32_t& code_poi
   return continuation_count + 1;
 }
 
+uint64_t WordAt(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether any of the 64 bytes from `bytes` is 0x80 or above, in one test for
+// the lot.
+bool HighBitIn64(const char* bytes) {
+#ifdef NOTAVO_SSE2
+  const auto at = [bytes](size_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
+  };
+  const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+  return _mm_movemask_epi8(any) != 0;
+#else
+  uint64_t any = 0;
+  for (size_t offset = 0; offset < 64; offset += 8) any |= WordAt(bytes + offset);
+  return (any & kHighBits) != 0;
+#endif
+}
+
 // The position of the first byte of 0x80 or above from `position` on. Texts
-// are mostly ASCII and every load reads all of them, so the bytes are looked
-// at 64 at a time, with one test for the lot.
+// are mostly ASCII and every load and every search reads all of them, so the
+// bytes are looked at 64 at a time.
 size_t SkipAscii(std::string_view text, size_t position) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  constexpr size_t kWords = 8;
-  for (; text.size() - position >= kWords * 8; position += kWords * 8) {
-    uint64_t words[kWords];
-    std::memcpy(words, text.data() + position, sizeof words);
-    uint64_t any = 0;
-    for (const uint64_t word : words) any |= word;
-    if (any & kHighBits) break;
+  for (; text.size() - position >= 64; position += 64) {
+    if (HighBitIn64(text.data() + position)) break;
   }
   for (; text.size() - position >= 8; position += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + position, sizeof word);
-    if (word & kHighBits) break;
+    if (WordAt(text.data() + position) & kHighBits) break;
   }
   while (position < text.size() && ByteAt(text, position) < 0x80) ++position;
   return position;

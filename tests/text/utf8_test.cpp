@@ -119,14 +119,21 @@ TEST(Utf8Test, Utf16UnitsGoBothWaysAndACutNeverHalvesAPair) {
     EXPECT_EQ(Utf8ToUtf16("A😀B", cut.room), cut.kept) << cut.room << " units";
 }
 
+// Long texts are looked at many bytes at a time: a byte beyond ASCII counts
+// in every place of a block, in the blocks after the first and in the tail.
 TEST(Utf8Test, IsAsciiLooksAtEveryByte) {
-  std::string text(37, 'a');
-  EXPECT_TRUE(IsAscii(text));
   EXPECT_TRUE(IsAscii(""));
-  for (size_t position : {size_t{0}, size_t{7}, size_t{8}, size_t{36}}) {
-    std::string marked = text;
-    marked[position] = static_cast<char>(0x80);
-    EXPECT_FALSE(IsAscii(marked)) << position;
+  for (size_t size : {size_t{37}, size_t{64}, size_t{200}}) {
+    const std::string text(size, 'a');
+    EXPECT_TRUE(IsAscii(text)) << size;
+    EXPECT_TRUE(IsValidUtf8(text)) << size;
+    for (size_t position = 0; position < size; ++position) {
+      std::string marked = text;
+      marked[position] = static_cast<char>(0x80);
+      ASSERT_FALSE(IsAscii(marked)) << size << " " << position;
+      // A lone continuation byte is ill-formed wherever it stands.
+      ASSERT_FALSE(IsValidUtf8(marked)) << size << " " << position;
+    }
   }
 }
 
