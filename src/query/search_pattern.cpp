@@ -194,18 +194,22 @@ bool IsAsciiLiteral(const State& state) {
   return true;
 }
 
+// A '?' goes before the stars in front of it, where it means the same and
+// the mask matcher keeps it (it drops a '?' right after a '*').
+void AppendAnyCharacter(std::string& mask) {
+  const size_t stars = mask.size() - (mask.find_last_not_of('*') + 1);
+  mask.insert(mask.size() - stars, 1, '?');
+}
+
 // The search as a LIKE mask, for values of ASCII alone: the mask matcher's
-// a-z folding is the whole search form there. A '?' goes before the star in
-// front of it, where it means the same and the mask matcher keeps it.
+// a-z folding is the whole search form there.
 std::string AsciiMask(const std::vector<Run>& runs) {
   std::string mask;
   for (const Run& run : runs) {
-    size_t k = 0;
-    for (; k < run.size() && run[k].kind == State::Kind::kAnyCharacter; ++k) mask += '?';
     mask += '*';
-    for (; k < run.size(); ++k) {
-      if (run[k].kind == State::Kind::kAnyCharacter) mask += '?';
-      for (const char32_t c : run[k].literal) {
+    for (const State& state : run) {
+      if (state.kind == State::Kind::kAnyCharacter) AppendAnyCharacter(mask);
+      for (const char32_t c : state.literal) {
         if (c == '[') {
           mask += "[[]";
         } else {
