@@ -91,6 +91,8 @@ inline const std::vector<SearchCase>& SearchCases() {
       {"a?b", "a👍🏽b", "a👍🏽b"},
       {"a?b", "aq\u0303b", "aq\u0303b"},
       {"a*?b", "ab", std::nullopt},
+      {"?*?", "a", std::nullopt},
+      {"?*?", "ab", "ab"},
       {"?", "", std::nullopt},
       {"*", "", ""},
       {"x*", "a x", "x"},

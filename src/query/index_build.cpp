@@ -38,8 +38,11 @@ void TzebMemTable::RebuildIndex(TzebIndex& index) {
 
 void TzebMemTable::RebuildIndexes() {
   StorageLock lock(*common_);
+  const uint64_t before = rows_version_;
   for (const auto& index : indexes_.All()) RebuildIndex(*index);
   ++rows_version_;
+  // As after a load: the rows are ordered anew, their values are as they were.
+  known_characters_.KeepAcrossReorder(before, rows_version_);
 }
 
 }  // namespace notavo

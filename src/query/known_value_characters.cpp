@@ -19,4 +19,12 @@ void KnownValueCharacters::ForgetChanged(
   }
 }
 
+void KnownValueCharacters::TakeLearnt(const std::vector<ValueCharacters>& learnt, int field) {
+  std::vector<ValueCharacters>& known = by_field_[static_cast<size_t>(field)];
+  const size_t slots = std::min(learnt.size(), known.size());
+  for (size_t slot = 0; slot < slots; ++slot) {
+    if (learnt[slot] != ValueCharacters::kUnknown) known[slot] = learnt[slot];
+  }
+}
+
 }  // namespace notavo

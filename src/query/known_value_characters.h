@@ -34,6 +34,26 @@ class KnownValueCharacters {
     }
   }
 
+  // Takes, over what it knew, what was learnt elsewhere of the rows as they
+  // are at rows_version: by field, then by slot (kUnknown where nothing was).
+  template <typename ChangesSince>
+  void Learn(uint64_t rows_version, size_t slot_count,
+             const std::vector<std::vector<ValueCharacters>>& learnt,
+             const ChangesSince& changes_since) {
+    std::vector<int> fields;
+    for (size_t field = 0; field < learnt.size(); ++field) {
+      if (!learnt[field].empty()) fields.push_back(static_cast<int>(field));
+    }
+    Follow(rows_version, slot_count, fields, changes_since);
+    for (const int field : fields) TakeLearnt(learnt[static_cast<size_t>(field)], field);
+  }
+
+  // The rows were put in another order, and nothing else changed, from
+  // version `before` to `after`: what was known at the one holds at the other.
+  void KeepAcrossReorder(uint64_t before, uint64_t after) {
+    if (rows_version_ == before) rows_version_ = after;
+  }
+
   // Where what is known of the field's value in the slot is kept; null for a
   // slot or field that Follow made no room for. Distinct slots may be
   // learnt from different threads at once.
@@ -45,6 +65,7 @@ class KnownValueCharacters {
 
  private:
   void ForgetChanged(const std::optional<std::vector<TzebRowChange>>& changes);
+  void TakeLearnt(const std::vector<ValueCharacters>& learnt, int field);
 
   std::vector<std::vector<ValueCharacters>> by_field_;
   uint64_t rows_version_ = 0;

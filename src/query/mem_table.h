@@ -74,6 +74,7 @@ class TzebMemTable : public TzebCustomMemTable {
   // equal keys raises EMemTableDupKey after the sort.
   void RebuildIndex(TzebIndex& index);
   void RebuildIndexes() override;
+  void KnowStoredTextCharacters(const TextCharactersBySlot& characters) override;
 
   // --- searching
   // Moves to the first visible row whose key fields ("NAME", "NAME;ID")

@@ -134,25 +134,6 @@ std::optional<Match> FindMatch(const std::vector<Run>& runs, std::u32string_view
   return match;
 }
 
-// What a value beyond ASCII is, in one pass over its characters.
-ValueCharacters CharactersBeyondAscii(std::string_view value) {
-  const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
-  bool leave_ascii_alone = true;
-  bool kept_to_themselves = true;
-  for (size_t position = 0; position < value.size();) {
-    const char32_t c = NextCharacter(value, position);
-    if (c < 0x80) continue;
-    leave_ascii_alone = leave_ascii_alone && LeavesAsciiAlone(c);
-    kept_to_themselves = kept_to_themselves && kept.Of(c) != 0;
-    if (!leave_ascii_alone && !kept_to_themselves) return ValueCharacters::kNeedFullRule;
-  }
-  if (kept_to_themselves) {
-    return leave_ascii_alone ? ValueCharacters::kKeptToThemselvesLeavingAsciiAlone
-                             : ValueCharacters::kKeptToThemselves;
-  }
-  return ValueCharacters::kLeaveAsciiAlone;
-}
-
 // Every character that keeps to itself with the search form `c`, in UTF-8,
 // when `c` is beyond ASCII; none for ASCII, which other ways serve.
 std::vector<AsciiFoldedFinder> SpellingsOf(char32_t c) {
@@ -186,6 +167,12 @@ size_t StartOfCharacterBefore(std::string_view value, size_t position) {
   return position;
 }
 
+// The search form of a character of a value whose characters beyond ASCII
+// all keep to themselves.
+char32_t FormKeptToItself(char32_t c, const SearchFormsKeptToThemselves& kept) {
+  return c < 0x80 ? static_cast<char32_t>(LowerAscii(static_cast<char>(c))) : kept.Of(c);
+}
+
 bool IsAsciiLiteral(const State& state) {
   if (state.kind == State::Kind::kSet) return false;
   for (const char32_t c : state.literal) {
@@ -194,18 +181,22 @@ bool IsAsciiLiteral(const State& state) {
   return true;
 }
 
+// A '?' goes before the stars in front of it, where it means the same and
+// the mask matcher keeps it (it drops a '?' right after a '*').
+void AppendAnyCharacter(std::string& mask) {
+  const size_t stars = mask.size() - (mask.find_last_not_of('*') + 1);
+  mask.insert(mask.size() - stars, 1, '?');
+}
+
 // The search as a LIKE mask, for values of ASCII alone: the mask matcher's
-// a-z folding is the whole search form there. A '?' goes before the star in
-// front of it, where it means the same and the mask matcher keeps it.
+// a-z folding is the whole search form there.
 std::string AsciiMask(const std::vector<Run>& runs) {
   std::string mask;
   for (const Run& run : runs) {
-    size_t k = 0;
-    for (; k < run.size() && run[k].kind == State::Kind::kAnyCharacter; ++k) mask += '?';
     mask += '*';
-    for (; k < run.size(); ++k) {
-      if (run[k].kind == State::Kind::kAnyCharacter) mask += '?';
-      for (const char32_t c : run[k].literal) {
+    for (const State& state : run) {
+      if (state.kind == State::Kind::kAnyCharacter) AppendAnyCharacter(mask);
+      for (const char32_t c : state.literal) {
         if (c == '[') {
           mask += "[[]";
         } else {
@@ -286,7 +277,7 @@ bool SearchPattern::FoundIn(std::string_view value) const {
 
 bool SearchPattern::FoundIn(std::string_view value, ValueCharacters& characters) const {
   if (characters == ValueCharacters::kUnknown) {
-    characters = IsAscii(value) ? ValueCharacters::kAscii : CharactersBeyondAscii(value);
+    characters = CharactersOf(value);
   }
   switch (characters) {
     case ValueCharacters::kAscii:
@@ -320,13 +311,7 @@ bool SearchPattern::FoundAsMask(std::string_view value) const {
 }
 
 bool SearchPattern::FoundCharacterByCharacter(std::string_view value) const {
-  if (!first_character_spellings_.empty()) {
-    const size_t first = FirstOf(first_character_spellings_, value);
-    if (first == std::string_view::npos || std::memchr(value.data(), 0, first) != nullptr)
-      return false;
-    // From the character before, which tells whether a match may start there.
-    value.remove_prefix(StartOfCharacterBefore(value, first));
-  }
+  if (!first_character_spellings_.empty()) return FoundAtFirstCharacterSpellings(value);
   const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
   thread_local std::u32string form;
   form.resize(value.size());  // a character takes at least a byte
@@ -334,9 +319,51 @@ bool SearchPattern::FoundCharacterByCharacter(std::string_view value) const {
   for (size_t position = 0; position < value.size();) {
     const char32_t c = NextCharacter(value, position);
     if (c == 0) break;  // the value ends at its first NUL
-    *next++ = c < 0x80 ? static_cast<char32_t>(LowerAscii(static_cast<char>(c))) : kept.Of(c);
+    *next++ = FormKeptToItself(c, kept);
   }
   return FoundInSearchForm(std::u32string_view(form.data(), static_cast<size_t>(next - form.data())));
+}
+
+// Only the characters around each place matter to a match there, so the
+// value is read as bytes between those places.
+bool SearchPattern::FoundAtFirstCharacterSpellings(std::string_view value) const {
+  size_t from = 0;
+  while (from < value.size()) {
+    const size_t found = FirstOf(first_character_spellings_, value.substr(from));
+    if (found == std::string_view::npos) return false;
+    const size_t place = from + found;
+    if (std::memchr(value.data() + from, 0, place - from) != nullptr) return false;
+    if (PieceStandsAt(value, place)) return true;
+    from = place + 1;  // inside the spelling, which no spelling starts within
+  }
+  return false;
+}
+
+// The piece's characters from `place` on, with the character before and the
+// one after, which tell whether a seen character starts where the match
+// would start and where it would end.
+bool SearchPattern::PieceStandsAt(std::string_view value, size_t place) const {
+  const SearchFormsKeptToThemselves& kept = SearchFormsKeptToThemselves::Table();
+  const std::u32string& piece = runs_[0][0].literal;
+  thread_local std::u32string around;
+  around.clear();
+  if (place > 0) {
+    size_t before = StartOfCharacterBefore(value, place);
+    around += FormKeptToItself(NextCharacter(value, before), kept);
+  }
+  const size_t start = around.size();
+  size_t position = place;
+  for (const char32_t wanted : piece) {
+    if (position >= value.size()) return false;
+    const char32_t c = NextCharacter(value, position);
+    if (c == 0 || FormKeptToItself(c, kept) != wanted) return false;
+    around += wanted;
+  }
+  if (position < value.size()) {
+    const char32_t after = NextCharacter(value, position);
+    if (after != 0) around += FormKeptToItself(after, kept);  // a NUL ends the value
+  }
+  return StartsSeenCharacter(around, start) && StartsSeenCharacter(around, start + piece.size());
 }
 
 bool SearchPattern::FoundInSearchForm(std::u32string_view value) const {

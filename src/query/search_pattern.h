@@ -7,24 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "text/value_characters.h"
+
 namespace notavo {
 
 class AsciiFoldedFinder;
 class MaskMatcher;
-
-// What a search learns of a value's characters: whether it needs the full
-// rule or the quick one. It holds until the value changes, so a table keeps
-// it from one search to the next: telling it costs a pass over the value.
-enum class ValueCharacters : uint8_t {
-  kUnknown,
-  kAscii,             // ASCII alone
-  kLeaveAsciiAlone,   // beyond ASCII too, none folding to or joining an ASCII letter
-  // Every character beyond ASCII keeps to itself (text/search_form.h), none
-  // folding to or joining an ASCII letter; or, without the last, some do.
-  kKeptToThemselvesLeavingAsciiAlone,
-  kKeptToThemselves,
-  kNeedFullRule,      // anything else
-};
 
 // A search text, read once, to be looked for in many values (names, bodies).
 //
@@ -84,6 +72,10 @@ class SearchPattern {
   // For values whose characters all keep to themselves: their search form,
   // character by character, without the full rule's steps.
   bool FoundCharacterByCharacter(std::string_view value) const;
+  // For a text of one piece that starts beyond ASCII: the same, looking
+  // only at the places where its first character stands.
+  bool FoundAtFirstCharacterSpellings(std::string_view value) const;
+  bool PieceStandsAt(std::string_view value, size_t place) const;
 
   std::string text_;
   std::vector<Run> runs_;  // separated by stars, each found after the one before
@@ -97,8 +89,8 @@ class SearchPattern {
   std::unique_ptr<const AsciiFoldedFinder> ascii_piece_;
   // A text of one piece that starts beyond ASCII, as "ГОРОД": every spelling
   // (in UTF-8) of its first character among the characters that keep to
-  // themselves. A value holds a match only from the first place one of them
-  // stands, so only the rest of it is read character by character.
+  // themselves. A value holds a match only where one of them stands, so
+  // only the characters there are read one by one.
   std::vector<AsciiFoldedFinder> first_character_spellings_;
   // Only ASCII literals and stars: the mask also serves a value whose
   // characters beyond ASCII all leave its ASCII alone (LeavesAsciiAlone).

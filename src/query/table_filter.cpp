@@ -265,6 +265,11 @@ void TzebMemTable::FollowRowsInVerdicts() {
   }
 }
 
+void TzebMemTable::KnowStoredTextCharacters(const TextCharactersBySlot& characters) {
+  const auto changes_since = [this](uint64_t since) { return RowChangesSince(since); };
+  known_characters_.Learn(RowsVersion(), Common().Rows().size(), characters, changes_since);
+}
+
 int32_t TzebMemTable::VerdictSlot(TzebRow* row) {
   if (!keeps_verdicts_ || !row->IsStored()) return -1;
   const std::vector<TzebRow*>& stored = Common().Rows();

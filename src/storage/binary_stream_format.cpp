@@ -392,13 +392,20 @@ void TzebCustomBinaryStreamFormat::ReadRecords(TzebCustomMemTable& table) {
   if (sfDataTypeHeader.Contains(sfLoadDataTypeHeader)) ReadTypeHeader();
   table.LoadedCompletely = false;
   reader_->ReadListBegin();
+  loaded_characters_.clear();
   int loaded = 0;
+  bool limited = false;  // records are left unread
   while (!reader_->EndOfList()) {
-    if (table.LoadLimit > 0 && loaded == table.LoadLimit) return;
+    limited = table.LoadLimit > 0 && loaded == table.LoadLimit;
+    if (limited) break;
     ReportLoadProgress(table);
     ReadRecord(table);
     ++loaded;
   }
+  // Told while no row has changed since it was read.
+  table.KnowStoredTextCharacters(loaded_characters_);
+  loaded_characters_.clear();
+  if (limited) return;
   reader_->ReadListEnd();
   table.LoadedCompletely = true;
 }
@@ -419,19 +426,37 @@ void TzebCustomBinaryStreamFormat::ReportLoadProgress(TzebCustomMemTable& table)
 void TzebCustomBinaryStreamFormat::ReadRecord(TzebCustomMemTable& table) {
   RecordVersions versions(table.Common());
   const WorkingRowScope working_row(table);
+  // Only the newest version is stored where searches read it.
+  std::vector<ValueCharacters>& learnt = record_characters_;
+  learnt.assign(table.Fields().size() + 1, ValueCharacters::kUnknown);
   if (layout_version_ < kFirstVersionWithRecordLists) {
-    ReadRecordVersion(table, versions.NextVersion());
+    ReadRecordVersion(table, versions.NextVersion(), &learnt);
   } else {
     reader_->ReadListBegin();
     while (!reader_->EndOfList()) {
       TzebRow* row = versions.NextVersion();
       ReadStatus(row);
-      ReadRecordVersion(table, row);
+      ReadRecordVersion(table, row, row == versions.Head() ? &learnt : nullptr);
     }
     reader_->ReadListEnd();
   }
-  StoreRecord(table, versions.Head());
+  TzebRow* head = versions.Head();
+  StoreRecord(table, head);
   versions.Release();
+  KeepLearnt(learnt, head->SlotId);
+}
+
+void TzebCustomBinaryStreamFormat::KeepLearnt(const std::vector<ValueCharacters>& learnt,
+                                              int32_t slot) {
+  if (slot < 0) return;
+  for (size_t field = 0; field < learnt.size(); ++field) {
+    if (learnt[field] == ValueCharacters::kUnknown) continue;
+    if (loaded_characters_.size() <= field) loaded_characters_.resize(field + 1);
+    std::vector<ValueCharacters>& by_slot = loaded_characters_[field];
+    if (by_slot.size() <= static_cast<size_t>(slot))
+      by_slot.resize(static_cast<size_t>(slot) + 1, ValueCharacters::kUnknown);
+    by_slot[static_cast<size_t>(slot)] = learnt[field];
+  }
 }
 
 // Statuses beyond deleted have no meaning in a row, so a file cannot bring them in.
@@ -441,7 +466,8 @@ void TzebCustomBinaryStreamFormat::ReadStatus(TzebRow* row) {
   row->RowStatus = static_cast<uint8_t>(status);
 }
 
-void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row) {
+void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row,
+                                                     std::vector<ValueCharacters>* learnt) {
   table.SetWorkingRowOverride(row);
   const auto& fields = table.Fields();
   const bool with_null_flags = layout_version_ >= kFirstVersionWithNullFlags;
@@ -457,11 +483,23 @@ void TzebCustomBinaryStreamFormat::ReadRecordVersion(TzebCustomMemTable& table, 
       field.Clear();
       continue;
     }
-    ReadColumnValue(*reader_, field);
+    const TextRead read = ReadColumnValue(*reader_, field);
+    if (learnt != nullptr && read.characters != ValueCharacters::kUnknown &&
+        StoresTextRead(table, row, field, read.text))
+      (*learnt)[static_cast<size_t>(field.FieldNo())] = read.characters;
     if (&field == table.AutoIncField() && !field.IsNull()) {
       table.Common().LastAutoInc = std::max(table.Common().LastAutoInc, field.AsInteger());
     }
   }
+}
+
+// What reading told holds for the value stored only where it is the text
+// read. The setter may only have cut it, so a stored value as long as the
+// text is the text, unless the table compresses what it stores.
+bool TzebCustomBinaryStreamFormat::StoresTextRead(TzebCustomMemTable& table, TzebRow* row,
+                                                  const TField& field, std::string_view text) {
+  return !(table.Common().FieldFlags(field.FieldNo()) & kFieldCompressed) &&
+         table.FieldText(row, field).size() == text.size();
 }
 
 // The type header tells the type of a column that is not loaded; without
@@ -522,13 +560,13 @@ void TzebCustomBinaryStreamFormat::ReadStreamedRecord(TzebCustomMemTable& table,
   WorkingRowScope working_row(table);
   TzebRow* row = record.StartNewest();
   if (layout_version_ < kFirstVersionWithRecordLists) {
-    ReadRecordVersion(table, row);
+    ReadRecordVersion(table, row, nullptr);
     return;
   }
   reader_->ReadListBegin();
   while (!reader_->EndOfList()) {
     ReadStatus(row);
-    ReadRecordVersion(table, row);
+    ReadRecordVersion(table, row, nullptr);
     row = record.StartOlder();
   }
   reader_->ReadListEnd();

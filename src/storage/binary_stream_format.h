@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/column_description.h"
 #include "storage/record_list_writer.h"
 #include "storage/stream_format.h"
 #include "table/field_type.h"
+#include "text/value_characters.h"
 
 namespace notavo {
 
@@ -108,7 +110,13 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   void StreamRecords(TzebCustomMemTable& table);
   void ReadStreamedRecord(TzebCustomMemTable& table, StreamedRecord& record);
   void OfferRecord(TzebCustomMemTable& table, TzebRow* row);
-  void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row);
+  // `learnt` (null: nothing is learnt) receives, by field number, what
+  // reading told of the characters of each text the row holds as read.
+  void ReadRecordVersion(TzebCustomMemTable& table, TzebRow* row,
+                         std::vector<ValueCharacters>* learnt);
+  void KeepLearnt(const std::vector<ValueCharacters>& learnt, int32_t slot);
+  static bool StoresTextRead(TzebCustomMemTable& table, TzebRow* row, const TField& field,
+                             std::string_view text);
   void ReadStatus(TzebRow* row);
   FieldType TypeToSkip(TzebCustomMemTable& table, size_t column) const;
   void StoreRecord(TzebCustomMemTable& table, TzebRow* row);
@@ -121,6 +129,10 @@ class TzebCustomBinaryStreamFormat : public TzebCustomStreamFormat {
   int32_t layout_version_ = 0;
   int record_counter_ = 0;
   std::vector<int32_t> type_header_;
+  // What reading told of the texts of the records stored so far, for the table.
+  // By field number, then by slot, as TzebCustomMemTable::KnowStoredTextCharacters takes it.
+  std::vector<std::vector<ValueCharacters>> loaded_characters_;
+  std::vector<ValueCharacters> record_characters_;  // of the record being read
   // Set while StreamTable runs.
   struct Streaming;
   class StreamingScope;

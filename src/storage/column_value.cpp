@@ -135,7 +135,7 @@ void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TFie
   }
 }
 
-void ReadColumnValue(ValueReader& reader, TField& field) {
+TextRead ReadColumnValue(ValueReader& reader, TField& field) {
   switch (FileEncodingOf(field.DataType())) {
     case kInteger:
       field.SetAsInteger(reader.ReadInteger());
@@ -155,12 +155,15 @@ void ReadColumnValue(ValueReader& reader, TField& field) {
     case kBytesInText:
       field.SetAsString(Utf8ToWindows1252(reader.ReadTextView()));
       break;
-    case kText:
-      field.SetAsString(reader.ReadTextView());
-      break;
+    case kText: {
+      const std::string_view text = reader.ReadTextView();
+      field.SetAsString(text);
+      return {text, reader.LastTextCharacters()};
+    }
     case kNotAccepted:
       InvalidPropertyValue();
   }
+  return {};
 }
 
 void SkipColumnValue(ValueReader& reader, FieldType type) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string_view>
+
 #include "table/field_type.h"
+#include "text/value_characters.h"
 
 namespace notavo {
 
@@ -25,7 +28,16 @@ void WriteColumnValue(ValueWriter& writer, TzebCustomMemTable& table, const TFie
 // Values the table cannot hold raise EReadError "Invalid property value": a
 // day count outside the years 1 to 9999 or a LargeInt number outside the
 // 64-bit range (NaN and infinities included).
-void ReadColumnValue(ValueReader& reader, TField& field);
+//
+// For a column of characters, what was read: the text (valid until the
+// reader's next call) and what reading it told of its characters; the field
+// holds the same text unless its setter cut it. Nothing is told of other
+// columns.
+struct TextRead {
+  std::string_view text;
+  ValueCharacters characters = ValueCharacters::kUnknown;
+};
+TextRead ReadColumnValue(ValueReader& reader, TField& field);
 
 // Reads one value written for a column of the type and drops it.
 void SkipColumnValue(ValueReader& reader, FieldType type);

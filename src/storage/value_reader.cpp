@@ -76,6 +76,7 @@ int64_t ValueReader::ReadCurrency() {
 }
 
 std::string_view ValueReader::ReadTextView() {
+  last_text_characters_ = ValueCharacters::kUnknown;
   switch (TakeTag()) {
     case ValueTag::kString:
       return Windows1252Text(TakeText(static_cast<unsigned char>(*Take(1))));
@@ -83,7 +84,12 @@ std::string_view ValueReader::ReadTextView() {
       return Windows1252Text(TakeText(LoadLittleEndian<uint32_t>(Take(4))));
     case ValueTag::kUtf8String: {
       std::string_view utf8 = TakeText(LoadLittleEndian<uint32_t>(Take(4)));
-      if (IsValidUtf8(utf8)) return utf8;
+      // A load reads every text, so the pass that checks it also learns
+      // its characters for the searches to come.
+      if (const std::optional<ValueCharacters> characters = CharactersOfValidUtf8(utf8)) {
+        last_text_characters_ = *characters;
+        return utf8;
+      }
       converted_text_.clear();
       AppendValidUtf8(utf8, converted_text_);
       return converted_text_;
@@ -101,7 +107,10 @@ std::string_view ValueReader::ReadTextView() {
 }
 
 std::string_view ValueReader::Windows1252Text(std::string_view text) {
-  if (IsAscii(text)) return text;
+  if (IsAscii(text)) {
+    last_text_characters_ = ValueCharacters::kAscii;
+    return text;
+  }
   converted_text_.clear();
   AppendWindows1252AsUtf8(text, converted_text_);
   return converted_text_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/value_tag.h"
+#include "text/value_characters.h"
 
 namespace notavo {
 
@@ -61,6 +62,10 @@ class ValueReader {
   // reader; it points into the reader's buffer whenever it can, so a caller
   // that stores the text copies it once.
   std::string_view ReadTextView();
+  // What the characters of the text the last ReadTextView gave are, as far
+  // as reading it told: kUnknown where it did not look (a text converted
+  // from another encoding).
+  ValueCharacters LastTextCharacters() const { return last_text_characters_; }
   // The text as a string of its own; a long text is not copied.
   std::string ReadText();
 
@@ -85,6 +90,7 @@ class ValueReader {
   int64_t stream_position_;  // of buffer_[end_]
   std::string long_text_;
   std::string converted_text_;
+  ValueCharacters last_text_characters_ = ValueCharacters::kUnknown;
 };
 
 }  // namespace notavo

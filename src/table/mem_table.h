@@ -11,6 +11,7 @@
 
 #include "table/common.h"
 #include "table/dataset.h"
+#include "text/value_characters.h"
 #include "table/index.h"
 #include "table/row_change_journal.h"
 #include "table/variant.h"
@@ -118,6 +119,12 @@ class TzebCustomMemTable : public TDataSet {
   TIndexDefs& IndexDefs() { return index_defs_; }
   // Rebuilds every index (after a file brought the rows).
   virtual void RebuildIndexes() = 0;
+  // What a load learnt of the characters of the texts it stored, by field
+  // number and then by the row's slot (kUnknown where it learnt nothing),
+  // told as the load stores its last row. A table that searches keeps it
+  // until the rows change; others have no use for it.
+  using TextCharactersBySlot = std::vector<std::vector<ValueCharacters>>;
+  virtual void KnowStoredTextCharacters(const TextCharactersBySlot& /*characters*/) {}
 
   // Whether the last Locate, Lookup or FindFirst/FindNext found a row.
   bool Found() const { return found_; }

@@ -88,24 +88,51 @@ TEST(SearchText, NarrowsOnlyAPlainTextThatHoldsTheOneBefore) {
   }
 }
 
-// Values of ASCII alone take a quicker way; it must find what the full rule
-// finds, for every mix of wildcards, sets, brackets and letter case.
-TEST(SearchText, AsciiValuesAreFoundAsByTheFullRule) {
-  std::mt19937 random(19);
-  const std::string pattern_characters = "ab*?[]!-";
-  const std::string value_characters = "abAB[]!-";
-  auto text_of = [&](const std::string& alphabet, size_t length) {
+// Searches typed from one set of characters in values of another, each at
+// most the length given (a search at least one character), the quicker ways
+// held to finding what the full rule marks.
+struct RandomSearches {
+  std::vector<std::string> typed_characters;
+  size_t longest_typed = 0;
+  std::vector<std::string> value_characters;
+  size_t longest_value = 0;
+};
+
+void ExpectFoundAsByTheFullRule(const RandomSearches& searches, unsigned seed, int rounds) {
+  std::mt19937 random(seed);
+  auto text_of = [&](const std::vector<std::string>& alphabet, size_t length) {
     std::string text;
     for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
     return text;
   };
-  for (int round = 0; round < 3000; ++round) {
-    const std::string typed = text_of(pattern_characters, 1 + random() % 6);
+  for (int round = 0; round < rounds; ++round) {
+    const std::string typed =
+        text_of(searches.typed_characters, 1 + random() % searches.longest_typed);
     if (typed.find_first_not_of('*') == std::string::npos) continue;
     const SearchPattern search(typed);
-    const std::string value = text_of(value_characters, random() % 9);
+    const std::string value =
+        text_of(searches.value_characters, random() % (searches.longest_value + 1));
     EXPECT_EQ(search.FoundIn(value), !search.HitsIn(value).empty()) << typed << " in " << value;
   }
+}
+
+// Values of ASCII alone take a quicker way; it must find what the full rule
+// finds, for every mix of wildcards, sets, brackets and letter case.
+TEST(SearchText, AsciiValuesAreFoundAsByTheFullRule) {
+  ExpectFoundAsByTheFullRule({{"a", "b", "*", "?", "[", "]", "!", "-"}, 6,
+                              {"a", "b", "A", "B", "[", "]", "!", "-"}, 8},
+                             19, 3000);
+}
+
+// Values of letters that keep to themselves take a quicker way too; where a
+// text starts beyond ASCII only its places are read. Both must find what the
+// full rule finds, with marks and joiners about the places and NULs before
+// or after them.
+TEST(SearchText, ValuesOfLettersKeptToThemselvesAreFoundAsByTheFullRule) {
+  ExpectFoundAsByTheFullRule({{"г", "Г", "о", "О", "a", "\u200d", "*", "?"}, 4,
+                              {"г", "Г", "о", "О", "A", " ", "\u200d", "\u20dd",
+                               std::string(1, '\0')}, 9},
+                             23, 5000);
 }
 
 }  // namespace
