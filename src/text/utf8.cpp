@@ -85,9 +85,10 @@ bool HighBitIn64(const char* bytes) {
 #endif
 }
 
-// The position of the first byte of 0x80 or above from `position` on. Texts
-// are mostly ASCII and every load and every search reads all of them, so the
-// bytes are looked at 64 at a time.
+}  // namespace
+
+// Texts are mostly ASCII and every load and every search reads all of them,
+// so the bytes are looked at 64 at a time.
 size_t SkipAscii(std::string_view text, size_t position) {
   for (; text.size() - position >= 64; position += 64) {
     if (HighBitIn64(text.data() + position)) break;
@@ -98,8 +99,6 @@ size_t SkipAscii(std::string_view text, size_t position) {
   while (position < text.size() && ByteAt(text, position) < 0x80) ++position;
   return position;
 }
-
-}  // namespace
 
 bool IsAscii(std::string_view bytes) {
   return SkipAscii(bytes, 0) == bytes.size();

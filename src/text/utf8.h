@@ -73,5 +73,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8, size_t max_units = SIZE_MAX);
 // True when every byte is below 0x80: such a text is the same in UTF-8,
 // Windows-1252 and Latin-1.
 bool IsAscii(std::string_view bytes);
+// The position of the first byte of 0x80 or above from `position` on; the
+// text's size when there is none.
+size_t SkipAscii(std::string_view text, size_t position);
 
 }  // namespace notavo

@@ -1,7 +1,5 @@
 #include "text/value_characters.h"
 
-#include <cstring>
-
 #include "text/characters_by_block.h"
 #include "text/search_form.h"
 #include "text/utf8.h"
@@ -29,16 +27,6 @@ uint8_t WorkOutTraits(char32_t c) {
 const CharactersByBlock<uint8_t>& TraitsOfFirst64K() {
   static const CharactersByBlock<uint8_t> traits(WorkOutTraits);
   return traits;
-}
-
-// How many bytes from `position` on are ASCII, up to eight, when the byte
-// there is: ASCII runs between letters beyond it are short, but not always.
-size_t AsciiBytesAt(std::string_view text, size_t position) {
-  uint64_t word = 0;
-  if (text.size() - position < sizeof word) return 1;
-  std::memcpy(&word, text.data() + position, sizeof word);
-  const uint64_t high_bits = word & 0x8080808080808080;
-  return high_bits == 0 ? sizeof word : static_cast<size_t>(__builtin_ctzll(high_bits)) / 8;
 }
 
 ValueCharacters CharactersWithTraits(uint8_t traits) {
@@ -75,7 +63,7 @@ std::optional<Shared> SharedTraits(std::string_view text, Validation validation)
   Shared shared;
   for (size_t position = 0; position < text.size();) {
     if (static_cast<unsigned char>(text[position]) < 0x80) {
-      position += AsciiBytesAt(text, position);
+      position = SkipAscii(text, position);
       continue;
     }
     shared.beyond_ascii = true;
