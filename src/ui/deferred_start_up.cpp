@@ -84,8 +84,10 @@ void DeferredStartUp::Finish() {
   if (finished_) return;
   finished_ = true;
   QApplication::instance()->removeEventFilter(this);
-  QWidget* focus = QApplication::focusWidget();
-  if (focus == nullptr || focus->window() != &window_) focus = &window_;
+  // The window's own focus widget: the window need not be the active one
+  // now (the user may have turned to another meanwhile).
+  QWidget* focus = window_.focusWidget();
+  if (focus == nullptr) focus = &window_;
   for (std::unique_ptr<QEvent>& key : held_keys_) QCoreApplication::postEvent(focus, key.release());
   held_keys_.clear();
 }

@@ -19,8 +19,8 @@ namespace notavo {
 // do itself. Until then nothing may act on cards not yet read: clicks and
 // keys that reach the window before it is on the screen go nowhere, clicks
 // and shortcuts given during the start-up too, and keys typed during the
-// start-up are held and typed into the widget that has the focus when it is
-// over. Make it before the window is shown; it belongs to the window, and
+// start-up are held and typed into the window's focus widget when it is over
+// (whether or not the window is the active one then). Make it before the window is shown; it belongs to the window, and
 // nothing runs when the window is destroyed first.
 class DeferredStartUp : public QObject {
   Q_OBJECT

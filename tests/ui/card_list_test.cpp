@@ -150,7 +150,9 @@ class CardListTest : public WindowTest {
     QTRY_VERIFY(ui().memText->toPlainText().isEmpty());
     QCOMPARE(probe().Cards().State(), TDataSetState::dsBrowse);
     QTest::keyClick(window_.get(), Qt::Key_F3);
-    QCOMPARE(QApplication::focusWidget(), ui().edtSearch);
+    // The window's keyboard goes there, whether the window manager has made
+    // the window the active one yet or not.
+    QCOMPARE(window_->focusWidget(), ui().edtSearch);
   }
 
   void typingInTheBodyEditsTheCurrentCard() {

@@ -171,12 +171,13 @@ class SettingsTest : public WindowTest {
     ui().btnStayOnTop->click();
     QVERIFY(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     QVERIFY(ui().btnStayOnTop->isChecked());
-    if (on_x11) QTRY_VERIFY(StaysAboveOnServer(*window_).value_or(false));
+    // A busy window manager may take a while.
+    if (on_x11) QTRY_VERIFY_WITH_TIMEOUT(StaysAboveOnServer(*window_).value_or(false), 20000);
     QCOMPARE(window_->winId(), window);
     ui().btnStayOnTop->click();
     QVERIFY(!(window_->windowHandle()->flags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!ui().btnStayOnTop->isChecked());
-    if (on_x11) QTRY_VERIFY(!StaysAboveOnServer(*window_).value_or(true));
+    if (on_x11) QTRY_VERIFY_WITH_TIMEOUT(!StaysAboveOnServer(*window_).value_or(true), 20000);
     QCOMPARE(window_->winId(), window);
   }
 

@@ -170,7 +170,8 @@ class StartAndCloseTest : public WindowTest {
   // The cards are read on a thread of their own: the window goes on (its
   // status bar says how far the load has come while it waits for the data
   // file's lock), keys typed meanwhile wait for the cards and go into the
-  // card body, and shortcuts meanwhile go nowhere.
+  // card body (even when another window is active by then), and shortcuts
+  // meanwhile go nowhere.
   void theWindowGoesOnWhileTheCardsAreRead() {
     Start();
     AddCard("Anna");
@@ -185,6 +186,11 @@ class StartAndCloseTest : public WindowTest {
     QTest::keyClicks(ui().memText, "typed");
     QTest::keyClick(ui().memText, Qt::Key_T, Qt::ControlModifier);  // Stay On Top
     QCOMPARE(opened.count(), 0);
+    // The user turns to another window before the cards are there.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(elsewhere.isActiveWindow());
     other_copy.reset();
     QTRY_COMPARE(opened.count(), 1);
     QCOMPARE(CurrentName(), QString("Anna"));
