@@ -9,17 +9,10 @@
 
 namespace notavo {
 
-namespace {
-
-// Often enough for the bar to move smoothly, seldom enough to cost nothing.
-constexpr int kProgressPollMilliseconds = 50;
-
-}  // namespace
-
 BackgroundLoad::BackgroundLoad(CardFileSession& session, TDataSource& source,
                                StatusBarProgress& progress)
     : session_(session), source_(source), progress_(progress) {
-  progress_timer_.setInterval(kProgressPollMilliseconds);
+  progress_timer_.setInterval(StatusBarProgress::kPollMilliseconds);
   connect(&progress_timer_, &QTimer::timeout, this,
           [this] { progress_.ShowLoading(percent_); });
 }

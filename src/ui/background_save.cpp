@@ -8,17 +8,10 @@
 
 namespace notavo {
 
-namespace {
-
-// Often enough for the bar to move smoothly, seldom enough to cost nothing.
-constexpr int kProgressPollMilliseconds = 50;
-
-}  // namespace
-
 BackgroundSave::BackgroundSave(CardFileSession& session, StatusBarProgress& progress,
                                QWidget& window)
     : session_(session), progress_(progress), window_(window) {
-  progress_timer_.setInterval(kProgressPollMilliseconds);
+  progress_timer_.setInterval(StatusBarProgress::kPollMilliseconds);
   connect(&progress_timer_, &QTimer::timeout, this, &BackgroundSave::ShowProgress);
 }
 

@@ -27,6 +27,11 @@ class StatusBarProgress {
   StatusBarProgress(const StatusBarProgress&) = delete;
   StatusBarProgress& operator=(const StatusBarProgress&) = delete;
 
+  // How often the window's thread asks work on another thread how far it
+  // has come: often enough for the bar to move smoothly, seldom enough to
+  // cost nothing.
+  static constexpr int kPollMilliseconds = 50;
+
   // A load or save on another thread, which reports nothing through the
   // table: it began, and it has come so far (called on the window's thread).
   void Begin();
