@@ -182,10 +182,16 @@ class DesktopTest : public WindowTest {
     // F10 and the Menu key: the application menu
     for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Menu}) {
       QMenu* menu = ui().dxRibbon1->ApplicationMenu();
-      QTimer::singleShot(50, menu, [menu] {
-        if (QApplication::activePopupWidget() == menu) menu->setObjectName("seen");
+      // Closed as soon as it is up, however long a busy machine takes to show it.
+      QTimer closer;
+      closer.setInterval(10);
+      connect(&closer, &QTimer::timeout, menu, [menu, &closer] {
+        if (QApplication::activePopupWidget() != menu) return;
+        menu->setObjectName("seen");
+        closer.stop();
         menu->close();
       });
+      closer.start();
       QTest::keyClick(ui().memText, key);
       QTRY_COMPARE(menu->objectName(), QString("seen"));
       menu->setObjectName({});
